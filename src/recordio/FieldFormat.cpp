@@ -1,0 +1,1 @@
+#include "recordio/FieldFormat.h"

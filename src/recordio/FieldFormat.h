@@ -1,0 +1,59 @@
+// Fixed-format output fields: integers and fixed-point reals in set columns.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace shipmatch {
+
+struct TextRecordFile;
+
+struct FormatItem {
+  enum class Kind { IntegerField, FixedField, PositionSkip, Group };
+  Kind kind;
+  int width = 0;      // IntegerField, FixedField
+  int digits = 0;     // IntegerField: minimum digits; FixedField: decimals
+  int count = 0;      // PositionSkip: columns; Group: repeats
+  std::span<const FormatItem> items{};  // Group
+};
+
+using FieldFormat = std::span<const FormatItem>;
+using FieldValue = std::variant<std::int32_t, double>;
+
+constexpr FormatItem integerField(int width, int minDigits = 1) {
+  return {FormatItem::Kind::IntegerField, width, minDigits, 0, {}};
+}
+constexpr FormatItem fixedField(int width, int decimals) {
+  return {FormatItem::Kind::FixedField, width, decimals, 0, {}};
+}
+constexpr FormatItem positionSkip(int columns) { return {FormatItem::Kind::PositionSkip, 0, 0, columns, {}}; }
+constexpr FormatItem group(int repeats, std::span<const FormatItem> items) {
+  return {FormatItem::Kind::Group, 0, 0, repeats, items};
+}
+
+// One line of the match result file: tag, hour, minute, second, then three
+// values and the primary offset.
+extern const FieldFormat resultLineFormat;
+// The run code: the run number in three columns, at least three digits.
+extern const FieldFormat runCodeFormat;
+
+// Exactly `width` characters: right-justified, at least `minDigits` digits,
+// asterisks when the value does not fit.
+std::string renderIntegerField(std::int32_t value, int width, int minDigits);
+
+// Exactly `width` characters: the exact binary value rounded once to
+// `decimals` places, ties to even; no sign on a value that rounds to zero;
+// asterisks when it does not fit or is a nonzero value below the smallest
+// normal double.
+std::string renderFixedField(double value, int width, int decimals);
+
+// The line built from `values`, `length` characters, blanks beyond the extent.
+std::string formatToText(FieldFormat format, std::span<const FieldValue> values, int length);
+
+// The line built from `values` (columns 1 to extent), written as one record.
+void writeFormattedRecord(TextRecordFile& file, FieldFormat format, std::span<const FieldValue> values);
+
+}  // namespace shipmatch

@@ -1,0 +1,3 @@
+add_executable(recordio_reader_tests NumberConversionTest.cpp FreeFormReaderTest.cpp)
+target_link_libraries(recordio_reader_tests PRIVATE shipmatch_recordio shipmatch_test_support GTest::gtest_main)
+gtest_discover_tests(recordio_reader_tests DISCOVERY_TIMEOUT 60)
