@@ -1,6 +1,7 @@
 // Fixed-format output fields: integers and fixed-point reals in set columns.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -34,6 +35,27 @@ constexpr FormatItem group(int repeats, std::span<const FormatItem> items) {
   return {FormatItem::Kind::Group, 0, 0, repeats, items};
 }
 
+// The last column `format` can reach, trailing skips included: a line buffer
+// of this many characters holds every line the format builds.
+constexpr std::size_t formatReach(FieldFormat format) {
+  std::size_t column = 0;
+  for (const FormatItem& item : format) {
+    switch (item.kind) {
+      case FormatItem::Kind::IntegerField:
+      case FormatItem::Kind::FixedField:
+        column += static_cast<std::size_t>(item.width > 0 ? item.width : 0);
+        break;
+      case FormatItem::Kind::PositionSkip:
+        column += static_cast<std::size_t>(item.count > 0 ? item.count : 0);
+        break;
+      case FormatItem::Kind::Group:
+        column += static_cast<std::size_t>(item.count > 0 ? item.count : 0) * formatReach(item.items);
+        break;
+    }
+  }
+  return column;
+}
+
 // One line of the match result file: tag, hour, minute, second, then three
 // values and the primary offset.
 extern const FieldFormat resultLineFormat;
@@ -47,8 +69,21 @@ std::string renderIntegerField(std::int32_t value, int width, int minDigits);
 // Exactly `width` characters: the exact binary value rounded once to
 // `decimals` places, ties to even; no sign on a value that rounds to zero;
 // asterisks when it does not fit or is a nonzero value below the smallest
-// normal double.
+// normal double. Infinities and NaNs also give asterisks.
 std::string renderFixedField(double value, int width, int decimals);
+
+// The same two renderers writing into `field`, whose size is the width.
+// They never allocate for widths up to 256.
+void renderIntegerFieldInto(std::span<char> field, std::int32_t value, int minDigits);
+void renderFixedFieldInto(std::span<char> field, double value, int decimals);
+
+// Builds a line in `line`: blanks everywhere, then each data field at its
+// column. Gives the extent, the last column written by a data field. `line`
+// must hold formatReach(format) characters; a field that would run past its
+// end is left out. A data field without a value of its own type (too few
+// values, or the other type) is filled with asterisks; surplus values are
+// ignored.
+std::size_t buildLine(std::span<char> line, FieldFormat format, std::span<const FieldValue> values);
 
 // The line built from `values`, `length` characters, blanks beyond the extent.
 std::string formatToText(FieldFormat format, std::span<const FieldValue> values, int length);
