@@ -73,9 +73,10 @@ void runShipmatch() {
   openUnit(resultUnit, resultFileName, false);
   if (events->count > 0) {
     const ShipIndex index = buildShipIndex(*series);
+    MatchCursor cursor;
     TextRecordFile& result = unitFile(resultUnit);
     for (int row = 0; row < events->count; ++row) {
-      writeMatchRow(result, matchEvent(events->rows[static_cast<std::size_t>(row)], *series, index));
+      writeMatchRow(result, matchEvent(events->rows[static_cast<std::size_t>(row)], *series, index, cursor));
     }
   }
   closeUnit(resultUnit);

@@ -39,8 +39,8 @@ int writeBlock(FileHandle handle, const char* data, std::size_t size);
 // Sets the end of the file at the current position. Gives 0 or errno.
 int setEndOfFile(FileHandle handle);
 
-// Gives 0 or errno.
-int closeFile(FileHandle handle);
+// Gives 0 or errno. Only close(2): safe inside a signal handler.
+int closeFile(FileHandle handle) noexcept;
 
 // The lexical absolute form of `name` against the current directory, or
 // `name` itself when that form needs 256 characters or more or the current

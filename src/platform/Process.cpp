@@ -1,1 +1,150 @@
 #include "platform/Process.h"
+
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace shipmatch::platform {
+
+namespace {
+
+void writeAll(const char* data, std::size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t put = ::write(STDERR_FILENO, data, size);
+    if (put < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return;  // standard error is gone: nothing left to tell anyone
+    }
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+std::string baseName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// backtrace_symbols gives "image(routine+0xoffset) [0xaddress]"; the routine
+// is missing for frames the dynamic symbol table does not name.
+CallFrame describeFrame(void* address, const char* symbol) {
+  CallFrame frame;
+  frame.address = reinterpret_cast<std::uintptr_t>(address);
+  frame.routine = "Unknown";
+  const std::string_view text = symbol != nullptr ? symbol : "";
+  const std::size_t open = text.find('(');
+  frame.image = baseName(text.substr(0, open == std::string_view::npos ? text.find(' ') : open));
+  if (open == std::string_view::npos) {
+    return frame;
+  }
+  const std::size_t end = text.find_first_of("+)", open + 1);
+  if (end == std::string_view::npos || end == open + 1) {
+    return frame;
+  }
+  const std::string mangled(text.substr(open + 1, end - open - 1));
+  int status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> demangled(
+      abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);
+  frame.routine = status == 0 && demangled ? demangled.get() : mangled;
+  return frame;
+}
+
+std::atomic<ConsoleEventHandler> consoleEventHandler{nullptr};
+
+void onConsoleSignal(int signalNumber) {
+  const ConsoleEventHandler handler = consoleEventHandler.load();
+  if (handler == nullptr) {
+    return;
+  }
+  switch (signalNumber) {
+    case SIGINT:
+      handler(ConsoleEvent::Interrupt);
+      break;
+    case SIGQUIT:
+      handler(ConsoleEvent::Break);
+      break;
+    case SIGHUP:
+      handler(ConsoleEvent::Close);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void writeStandardError(std::string_view text) {
+  std::string translated;
+  translated.reserve(text.size() + text.size() / 16 + 8);
+  for (const char c : text) {
+    if (c == '\n') {
+      translated += '\r';
+    }
+    translated += c;
+  }
+  writeAll(translated.data(), translated.size());
+}
+
+void writeStandardErrorRaw(const char* data, std::size_t size) noexcept { writeAll(data, size); }
+
+void exitProcess(std::uint32_t status) { std::exit(static_cast<int>(status & 0xFFu)); }
+
+void exitImmediately(int status) noexcept { ::_exit(status); }
+
+std::vector<CallFrame> walkCallFrames(int limit) {
+  std::vector<CallFrame> frames;
+  if (limit <= 0) {
+    return frames;
+  }
+  // Frames of this function and of anything wrapping backtrace() come first;
+  // the caller's frame is the one that returns where this call returns.
+  constexpr int ownFramesAtMost = 4;
+  std::vector<void*> addresses(static_cast<std::size_t>(limit + ownFramesAtMost));
+  const int count = ::backtrace(addresses.data(), static_cast<int>(addresses.size()));
+  const void* const returnAddress = __builtin_return_address(0);
+  int first = 1;
+  for (int i = 0; i < count && i <= ownFramesAtMost; ++i) {
+    if (addresses[static_cast<std::size_t>(i)] == returnAddress) {
+      first = i;
+      break;
+    }
+  }
+  if (count <= first) {
+    return frames;
+  }
+  const int last = std::min(count, first + limit);
+  const std::unique_ptr<char*, decltype(&std::free)> symbols(::backtrace_symbols(addresses.data(), count),
+                                                              &std::free);
+  frames.reserve(static_cast<std::size_t>(last - first));
+  for (int i = first; i < last; ++i) {
+    frames.push_back(describeFrame(addresses[static_cast<std::size_t>(i)], symbols ? symbols.get()[i] : nullptr));
+  }
+  return frames;
+}
+
+void installConsoleEventHandler(ConsoleEventHandler handler) {
+  consoleEventHandler.store(handler);
+  struct sigaction action {};
+  action.sa_handler = onConsoleSignal;
+  // One event at a time: the handler ends the process, a second must wait.
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGQUIT);
+  sigaddset(&action.sa_mask, SIGHUP);
+  action.sa_flags = 0;
+  for (const int signalNumber : {SIGINT, SIGQUIT, SIGHUP}) {
+    ::sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+}  // namespace shipmatch::platform

@@ -31,6 +31,7 @@ struct TextRecordFile {
   BlankMode blankMode = BlankMode::Ignore;
   bool padMode = true;
   int osError = 0;
+  std::string outputRecord;  // record and line end of the write under way; reused
 
   bool connected() const { return handle != platform::invalidHandle; }
   std::string_view record() const { return {buffer.get() + recordStart, recordEnd - recordStart}; }
@@ -41,6 +42,10 @@ inline constexpr int unitLimit = 8;  // unit numbers 0 to 7 can be connected
 
 // The connected file of `unit`. The unit must be connected.
 TextRecordFile& unitFile(int unit);
+
+// The name as an open uses it: at most the first 256 characters, leading
+// blanks dropped, then trailing blanks and NULs; a NUL still inside ends it.
+std::string cleanUnitName(std::string_view name);
 
 // Connects `unit` to the file `name` (blank padded, at most 256 characters
 // used). Gives 0 on success; on failure gives the message number when
@@ -63,6 +68,10 @@ void closeUnit(int unit);
 
 // The plain stop: closes every connected unit and exits with status 0.
 [[noreturn]] void stopRun();
+
+// For the fatal diagnostic: closes every connected unit, ignoring failures,
+// so that the condition being reported stays the exit status.
+void closeAllUnitsQuietly() noexcept;
 
 // For the console event handler, in signal context: closes the handle of
 // every connected unit with close(2) and nothing else.

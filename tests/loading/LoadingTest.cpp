@@ -1,1 +1,155 @@
+// The event table and the ship series, loaded from real files.
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "loading/EventTable.h"
+#include "loading/ShipSeries.h"
+#include "recordio/TextRecordFile.h"
+#include "support/TestSupport.h"
+
+namespace shipmatch {
+namespace {
+
+
+constexpr int testUnit = 4;
+
+// Loads `content` through a real connected unit.
+template <typename Table, typename Load>
+void loadFrom(const std::string& content, Table& table, Load load) {
+  TempDir dir;
+  writeFile(dir.file("input.dat"), content);
+  ASSERT_EQ(openUnit(testUnit, dir.file("input.dat"), false), 0);
+  load(unitFile(testUnit), table);
+  closeUnit(testUnit);
+}
+
+std::unique_ptr<EventTable> loadEvents(const std::string& content) {
+  auto table = std::make_unique<EventTable>();
+  loadFrom(content, *table, loadEventTable);
+  return table;
+}
+
+std::unique_ptr<ShipSeries> loadShips(const std::string& content) {
+  auto series = std::make_unique<ShipSeries>();
+  loadFrom(content, *series, loadShipSeries);
+  return series;
+}
+
+TEST(DecimalDay, AddsInTheStatedOrder) {
+  EXPECT_EQ(decimalDay(100, 12, 30, 0), 100.52083333333333);
+  EXPECT_EQ(decimalDay(45, 23, 59, 59), 45.99998842592593);
+  EXPECT_EQ(decimalDay(365, 25, 61, 61), 366.08473379629635);
+  EXPECT_EQ(decimalDay(0, -1, 0, -30), ((0.0 + -1.0 / 24) + 0.0 / 1440) + -30.0 / 86400);
+}
+
+TEST(EventTable, RowsFromLinesAndRecordsSpanned) {
+  const auto table = loadEvents(
+      "1 9 100 12 30 0\n"
+      "2 9 45 23 59 59 77 88\n"   // extra values ignored
+      "3 9 365\n25 61 61 5\n"     // one event over two lines; the 5 is dropped
+      "4,1,,10,20,30\n"           // null day: the previous event's day
+      "5 9 10 1\n");              // cut short by the end of the file: dropped
+  ASSERT_EQ(table->count, 4);
+  const EventRecord& first = table->rows[0];
+  EXPECT_EQ(first.tag, 1);
+  EXPECT_EQ(first.hour, 12);
+  EXPECT_EQ(first.minute, 30);
+  EXPECT_EQ(first.second, 0);
+  EXPECT_EQ(first.eventDay, 100.52083333333333);
+  EXPECT_EQ(table->rows[1].eventDay, 45.99998842592593);
+  EXPECT_EQ(table->rows[2].eventDay, 366.08473379629635);
+  EXPECT_EQ(table->rows[3].tag, 4);
+  EXPECT_EQ(table->rows[3].eventDay, decimalDay(365, 10, 20, 30));
+}
+
+TEST(EventTable, NullRowFieldsStayZero) {
+  const auto table = loadEvents("7 0 3 4 5 6\n,,,,,,\n");
+  ASSERT_EQ(table->count, 2);
+  EXPECT_EQ(table->rows[1].tag, 0);
+  EXPECT_EQ(table->rows[1].hour, 0);
+  EXPECT_EQ(table->rows[1].eventDay, 3.0);  // the day carries over, the clock does not
+}
+
+TEST(EventTable, EmptyFileAndCapacity) {
+  EXPECT_EQ(loadEvents("")->count, 0);
+  std::string lines;
+  for (int i = 0; i < eventCapacity; ++i) lines += std::to_string(i) + " 0 1 2 3 4\n";
+  lines += "never read: not a number\n";
+  const auto table = loadEvents(lines);
+  EXPECT_EQ(table->count, eventCapacity);
+  EXPECT_EQ(table->rows[eventCapacity - 1].tag, eventCapacity - 1);
+}
+
+TEST(EventTable, WordInTheIgnoredValueIsFatal) {
+  TempDir dir;
+  writeFile(dir.file("times.dat"), "1 0 1 0 0 0\n2 word 1 0 0 0\n");
+  const ChildOutcome outcome = runInChild([&] {
+    openUnit(1, dir.file("times.dat"), false);
+    EventTable table;
+    loadEventTable(unitFile(1), table);
+  });
+  EXPECT_EQ(outcome.exitStatus, 59);
+  EXPECT_EQ(outcome.standardError.rfind(
+                "forrtl: severe (59): list-directed I/O syntax error, unit 1, file " + dir.file("times.dat") + "\r\r\n", 0),
+            0u)
+      << outcome.standardError;
+}
+
+TEST(ShipSeries, ScreeningAndScaling) {
+  const auto series = loadShips(
+      "1 2 3 998 4\n"          // 998 itself is kept
+      "1 2 3 4 998.0001\n"     // above the threshold: rejected
+      "1 2 -999 4 -50\n"       // negative values are kept
+      "999 999 3 4 1.0\n"      // times are not screened
+      "1 2 999.9 4 5\n"        // column 3
+      "1 2 3 999.9 5\n"        // column 4
+      "5 6 7 8 100 11\n"       // a sixth value is ignored
+      "1 2 3 4\n9 10 11\n"     // the fifth value from the next line; 10 and 11 dropped
+      "1 2\n");                // cut short by the end: dropped
+  ASSERT_EQ(series->count, 5);
+  const ShipRecord& first = series->rows[0];
+  EXPECT_EQ(first.primaryTime, 1.0);
+  EXPECT_EQ(first.secondaryTime, 2.0);
+  EXPECT_EQ(first.secondaryValue, 3.0);
+  EXPECT_EQ(first.primaryValue, 998.0);
+  EXPECT_EQ(first.scaledValue, 4.0 * 0.5148000121116638);
+  EXPECT_EQ(series->rows[1].secondaryValue, -999.0);
+  EXPECT_EQ(series->rows[1].scaledValue, -25.74000060558319);
+  EXPECT_EQ(series->rows[2].primaryTime, 999.0);
+  EXPECT_EQ(series->rows[2].scaledValue, 0.5148000121116638);
+  EXPECT_EQ(series->rows[3].scaledValue, 51.48000121116638);
+  EXPECT_EQ(series->rows[4].primaryValue, 4.0);
+  EXPECT_EQ(series->rows[4].scaledValue, 9.0 * 0.5148000121116638);
+}
+
+TEST(ShipSeries, NullValuesRepeatThePreviousReadEvenIfRejected) {
+  const auto series = loadShips(
+      "1 1 1 1 1\n"
+      "2 2 2 2 999\n"   // rejected, but its values stay current
+      "3,3,3,3,,\n"     // column 5 null: still 999, rejected again
+      "4 4 4 / 5\n"     // slash: columns 4 and 5 keep 3 and 999
+      "5 5 5 5 998\n"
+      ",,,,,\n");       // a copy of the record before
+  ASSERT_EQ(series->count, 3);
+  EXPECT_EQ(series->rows[1].primaryTime, 5.0);
+  EXPECT_EQ(series->rows[1].scaledValue, 513.7704120874405);
+  EXPECT_EQ(std::bit_cast<std::uint64_t>(series->rows[2].scaledValue),
+            std::bit_cast<std::uint64_t>(series->rows[1].scaledValue));
+}
+
+TEST(ShipSeries, ReadLimitCountsRejectedReads) {
+  std::string lines;
+  for (int i = 0; i < shipReadLimit; ++i) lines += i % 20000 == 0 ? "1 1 1 1 999\n" : "1 1 1 1 1\n";
+  lines += "never read\n";
+  const auto series = loadShips(lines);
+  EXPECT_EQ(series->count, shipReadLimit - 10);
+  EXPECT_EQ(loadShips("")->count, 0);
+}
+
+}  // namespace
+}  // namespace shipmatch

@@ -1,1 +1,371 @@
+#include "matching/Matcher.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "matching/RangeMinimum.h"
+
+namespace shipmatch {
+namespace {
+
+// The matching rule in its plainest form: every record in series order, strict
+// less-than, so the first record at the smallest rounded distance wins. The
+// index must give exactly this row.
+MatchRow scanWholeSeries(const EventRecord& event, const ShipSeries& series) {
+  MatchRow row;
+  row.tag = event.tag;
+  row.hour = event.hour;
+  row.minute = event.minute;
+  row.second = event.second;
+  double secondaryOffset = matchWindow;
+  for (int i = 0; i < series.count; ++i) {
+    const ShipRecord& record = series.rows[static_cast<std::size_t>(i)];
+    const double d1 = std::fabs(record.primaryTime - event.eventDay);
+    const double d2 = std::fabs(record.secondaryTime - event.eventDay);
+    if (d1 < row.primaryOffset) {
+      row.primaryOffset = d1;
+      row.scaledValue = record.scaledValue;
+      row.primaryValue = record.primaryValue;
+    }
+    if (d2 < secondaryOffset) {
+      secondaryOffset = d2;
+      row.secondaryValue = record.secondaryValue;
+    }
+  }
+  return row;
+}
+
+std::string hex(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%a", value);
+  return text;
+}
+
+std::string describe(const MatchRow& row) {
+  return "{" + std::to_string(row.tag) + " " + std::to_string(row.hour) + ":" + std::to_string(row.minute) + ":" +
+         std::to_string(row.second) + " scaled " + hex(row.scaledValue) + " secondary " + hex(row.secondaryValue) +
+         " primary " + hex(row.primaryValue) + " offset " + hex(row.primaryOffset) + "}";
+}
+
+testing::AssertionResult sameBits(const MatchRow& actual, const MatchRow& expected, double day) {
+  static_assert(sizeof(MatchRow) == 4 * sizeof(std::int32_t) + 4 * sizeof(double), "no padding to compare");
+  if (std::memcmp(&actual, &expected, sizeof(MatchRow)) == 0) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "event day " << hex(day) << "\n  index gives " << describe(actual)
+                                     << "\n  full scan   " << describe(expected);
+}
+
+struct Times {
+  double primary;
+  double secondary;
+};
+
+// Row i carries values that name it, so any other row taken shows.
+ShipSeries makeSeries(std::span<const Times> times) {
+  ShipSeries series;
+  for (const Times& t : times) {
+    const double row = series.count;
+    series.rows[static_cast<std::size_t>(series.count++)] = {t.primary, t.secondary, 1000.0 + row, 2000.0 + row,
+                                                             3000.0 + row};
+  }
+  return series;
+}
+
+// Matches `days` through the index in several orders and cursors (given order
+// with one cursor, ascending, descending, a fresh search each) and compares
+// every row with the full scan's.
+void expectSameAsScan(std::span<const Times> times, std::span<const double> days) {
+  const ShipSeries series = makeSeries(times);
+  const ShipIndex index = buildShipIndex(series);
+
+  std::vector<EventRecord> events;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    const auto n = static_cast<std::int32_t>(i);
+    events.push_back({n + 1, n % 24, n % 60, (7 * n) % 60, days[i]});
+  }
+  std::vector<MatchRow> expected;
+  for (const EventRecord& event : events) expected.push_back(scanWholeSeries(event, series));
+
+  std::vector<std::size_t> ascending(events.size());
+  std::iota(ascending.begin(), ascending.end(), std::size_t{0});
+  std::stable_sort(ascending.begin(), ascending.end(),
+                   [&](std::size_t a, std::size_t b) { return events[a].eventDay < events[b].eventDay; });
+  std::vector<std::size_t> given(ascending.size());
+  std::iota(given.begin(), given.end(), std::size_t{0});
+  std::vector<std::size_t> descending(ascending.rbegin(), ascending.rend());
+
+  int failures = 0;
+  for (const auto* order : {&given, &ascending, &descending}) {
+    MatchCursor cursor;
+    for (std::size_t i : *order) {
+      const MatchRow actual = matchEvent(events[i], series, index, cursor);
+      const auto same = sameBits(actual, expected[i], events[i].eventDay);
+      EXPECT_TRUE(same);
+      if (!same && ++failures > 10) return;
+    }
+  }
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const auto same = sameBits(matchEvent(events[i], series, index), expected[i], events[i].eventDay);
+    EXPECT_TRUE(same);
+    if (!same && ++failures > 10) return;
+  }
+}
+
+// The series in time order, in random order, and in time order but for a few
+// swapped neighbours, each matched against the same days.
+void expectSameAsScanInEveryArrangement(std::vector<Times> times, std::span<const double> days, std::mt19937_64& random) {
+  std::stable_sort(times.begin(), times.end(), [](const Times& a, const Times& b) { return a.primary < b.primary; });
+  {
+    SCOPED_TRACE("in time order");
+    expectSameAsScan(times, days);
+  }
+  std::vector<Times> nearlySorted = times;
+  for (int swaps = 0; swaps < 5 && nearlySorted.size() > 1; ++swaps) {
+    const std::size_t at = std::uniform_int_distribution<std::size_t>(0, nearlySorted.size() - 2)(random);
+    std::swap(nearlySorted[at], nearlySorted[at + 1]);
+  }
+  {
+    SCOPED_TRACE("nearly in time order");
+    expectSameAsScan(nearlySorted, days);
+  }
+  std::shuffle(times.begin(), times.end(), random);
+  {
+    SCOPED_TRACE("in random order");
+    expectSameAsScan(times, days);
+  }
+}
+
+struct NamedCase {
+  const char* name;
+  std::vector<Times> times;
+  double day;
+  double scaledValue;
+  double secondaryValue;
+  double primaryValue;
+  double primaryOffset;
+};
+
+TEST(MatcherTest, NamedCases) {
+  const double none = missingMarker;
+  const NamedCase cases[] = {
+      {"empty series", {}, 1.0, none, none, none, matchWindow},
+      {"same primary time twice: the first", {{1.01, 9.0}, {1.01, 9.0}}, 1.0, 3000, none, 2000, std::fabs(1.01 - 1.0)},
+      {"equal distances on both sides: the earlier, before the day", {{0.99, 9.0}, {1.01, 9.0}}, 1.0, 3000, none,
+       2000, std::fabs(0.99 - 1.0)},
+      {"equal distances on both sides: the earlier, after the day", {{57.51, 9.0}, {57.49, 9.0}}, 57.5, 3000, none,
+       2000, std::fabs(57.51 - 57.5)},
+      {"within the window by secondary time only", {{9.0, 1.02}}, 1.0, none, 1000, none, matchWindow},
+      {"distance 0 is kept", {{2.0, 9.0}, {2.01, 9.0}, {2.0, 9.0}}, 2.0, 3000, none, 2000, 0.0},
+      {"0.0416 day away matches", {{1.0416, 1.0416}}, 1.0, 3000, 1000, 2000, std::fabs(1.0416 - 1.0)},
+      {"0.0417 day away does not", {{1.0417, 0.9583}}, 1.0, none, none, none, matchWindow},
+      {"exactly the window away does not", {{1.0 + matchWindow, 1.0 - matchWindow}}, 1.0, none, none, none,
+       matchWindow},
+      {"one step inside the window does",
+       {{std::nextafter(1.0 + matchWindow, 0.0), std::nextafter(1.0 - matchWindow, 2.0)}},
+       1.0,
+       3000,
+       1000,
+       2000,
+       std::fabs(std::nextafter(1.0 + matchWindow, 0.0) - 1.0)},
+      {"nearer later record replaces", {{1.03, 1.03}, {1.02, 1.01}, {1.025, 1.0}}, 1.0, 3001, 1002, 2001,
+       std::fabs(1.02 - 1.0)},
+      {"-0.0 and 0.0 are the same time", {{-0.0, 0.0}, {0.0, -0.0}}, 0.0, 3000, 1000, 2000, 0.0},
+  };
+  // The tie cases rest on these distances being equal as doubles.
+  ASSERT_EQ(std::fabs(0.99 - 1.0), std::fabs(1.01 - 1.0));
+  ASSERT_EQ(std::fabs(57.51 - 57.5), std::fabs(57.49 - 57.5));
+
+  for (const NamedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShipSeries series = makeSeries(c.times);
+    const EventRecord event{7, 13, 45, 30, c.day};
+    MatchRow expected;
+    expected.tag = 7;
+    expected.hour = 13;
+    expected.minute = 45;
+    expected.second = 30;
+    expected.scaledValue = c.scaledValue;
+    expected.secondaryValue = c.secondaryValue;
+    expected.primaryValue = c.primaryValue;
+    expected.primaryOffset = c.primaryOffset;
+    EXPECT_TRUE(sameBits(scanWholeSeries(event, series), expected, c.day)) << "the reference itself";
+    EXPECT_TRUE(sameBits(matchEvent(event, series, buildShipIndex(series)), expected, c.day));
+  }
+}
+
+TEST(MatcherTest, SeriesInTimeOrderIsSearchedInPlace) {
+  const std::vector<Times> inOrder = {{-0.0, 1.0}, {0.0, 1.0}, {-0.0, 2.0}, {0.5, 2.0}, {0.5, 3.0}};
+  const ShipSeries series = makeSeries(inOrder);
+  const ShipIndex index = buildShipIndex(series);
+  EXPECT_TRUE(index.primary.inSeriesOrder());
+  EXPECT_TRUE(index.secondary.inSeriesOrder());
+
+  const std::vector<Times> oneStepBack = {{1.0, 1.0}, {2.0, 3.0}, {3.0, 2.0}};
+  const ShipSeries other = makeSeries(oneStepBack);
+  const ShipIndex otherIndex = buildShipIndex(other);
+  EXPECT_TRUE(otherIndex.primary.inSeriesOrder());
+  EXPECT_FALSE(otherIndex.secondary.inSeriesOrder());
+}
+
+TEST(MatcherTest, RangeMinimumAgreesWithScan) {
+  std::mt19937_64 random(11);
+  for (std::size_t size : {1u, 31u, 32u, 33u, 64u, 65u, 97u, 1000u, 4099u}) {
+    std::vector<std::int32_t> values(size);
+    std::iota(values.begin(), values.end(), 0);
+    std::shuffle(values.begin(), values.end(), random);
+    const RangeMinimum minimum(values);
+    std::uniform_int_distribution<std::size_t> pick(0, size);
+    for (int query = 0; query < 2000; ++query) {
+      std::size_t first = pick(random);
+      std::size_t last = pick(random);
+      if (first > last) std::swap(first, last);
+      if (first == last) continue;
+      ASSERT_EQ(minimum.minimum(values, first, last),
+                *std::min_element(values.begin() + static_cast<std::ptrdiff_t>(first),
+                                  values.begin() + static_cast<std::ptrdiff_t>(last)))
+          << "size " << size << " range [" << first << ", " << last << ")";
+    }
+  }
+}
+
+// Few distinct times, many collisions: duplicates, ties on both sides, the
+// window edge and one step around it, signed zeros.
+TEST(MatcherDifferential, SmallSeriesOfCollidingTimes) {
+  const double w = matchWindow;
+  const double up = std::numeric_limits<double>::infinity();
+  std::vector<double> pool = {0.0,  -0.0, 5e-324, -5e-324, 1e-17, -1e-17, 0.01, -0.01, 0.5,  0.49, 0.51,
+                              0.46, 0.54, 1.0,    0.99,    1.01,  0.98,   1.02, 57.5, 57.49, 57.51};
+  for (double at : {0.0, 0.5, 1.0}) {
+    for (double edge : {at + w, at - w}) {
+      pool.insert(pool.end(), {edge, std::nextafter(edge, up), std::nextafter(edge, -up)});
+    }
+    pool.insert(pool.end(), {std::nextafter(at, up), std::nextafter(at, -up)});
+  }
+
+  std::mt19937_64 random(7);
+  std::uniform_int_distribution<std::size_t> fromPool(0, pool.size() - 1);
+  for (int trial = 0; trial < 1500; ++trial) {
+    const std::size_t count = std::uniform_int_distribution<std::size_t>(0, 30)(random);
+    std::vector<Times> times;
+    for (std::size_t i = 0; i < count; ++i) times.push_back({pool[fromPool(random)], pool[fromPool(random)]});
+    // Either time in order or neither, so the in-place search sees duplicates.
+    switch (trial % 3) {
+      case 0:
+        std::stable_sort(times.begin(), times.end(), [](Times a, Times b) { return a.primary < b.primary; });
+        break;
+      case 1:
+        std::stable_sort(times.begin(), times.end(), [](Times a, Times b) { return a.secondary < b.secondary; });
+        break;
+      default:
+        break;
+    }
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    expectSameAsScan(times, pool);
+    if (HasFailure()) return;
+  }
+}
+
+// One reading a minute over a few days, some stamps repeated, the secondary
+// time a little off the primary; days anywhere, on samples and half-way
+// between them.
+TEST(MatcherDifferential, MinuteSampledSeries) {
+  std::mt19937_64 random(3);
+  std::vector<Times> times;
+  const double start = 57.0;
+  for (int minute = 0; minute < 5000; ++minute) {
+    const double primary = start + minute / 1440.0;
+    const double secondary = primary + std::uniform_real_distribution<double>(-0.002, 0.002)(random);
+    times.push_back({primary, secondary});
+    if (minute % 9 == 0) times.push_back({primary, secondary + 1e-4});  // repeated stamp
+  }
+  std::vector<double> days;
+  std::uniform_real_distribution<double> anyDay(start - 0.2, start + 5000 / 1440.0 + 0.2);
+  for (int i = 0; i < 600; ++i) days.push_back(anyDay(random));
+  for (int minute = -80; minute < 5080; minute += 37) {
+    days.push_back(start + minute / 1440.0);
+    days.push_back(start + (minute + 0.5) / 1440.0);
+  }
+  expectSameAsScanInEveryArrangement(times, days, random);
+}
+
+// Tiny distinct times seen from a day of 0.01 all round to the distance 0.01,
+// as do 0.02 and 0.0 (and likewise from 0.5, outside the window): long runs
+// of ties on both sides of the day, where the first row must come from the
+// whole of both runs and not from their ends.
+TEST(MatcherDifferential, TinyTimesGiveLongRunsOfEqualDistances) {
+  std::mt19937_64 random(5);
+  const auto tiny = [&random] {
+    const double magnitude = std::pow(10.0, std::uniform_real_distribution<double>(-320, -19)(random));
+    return (random() & 1) ? magnitude : -magnitude;
+  };
+  std::vector<Times> times;
+  for (int i = 0; i < 3000; ++i) {
+    times.push_back({tiny(), tiny()});
+    if (i % 10 == 0) times.push_back({0.02, -0.02});
+    if (i % 10 == 5) times.push_back({-0.02, 0.02});
+  }
+  times.insert(times.end(), {{0.0, -0.0}, {-0.0, 0.0}, {5e-324, -5e-324}, {0.49, 0.51}, {0.51, 0.49}, {0.3, 0.3}});
+
+  const double w = matchWindow;
+  const double up = std::numeric_limits<double>::infinity();
+  const std::vector<double> days = {0.0,   -0.0, 0.5,  -0.5,  0.01, -0.01, 0.03, 0.5 + 1e-17, 0.5 - 1e-17,
+                                    1e-17, 1e-300, w,  -w,    std::nextafter(w, 0.0), std::nextafter(w, up),
+                                    0.47,  0.53, 0.51, 0.49,  std::nextafter(0.5, 0.0), 0.3 + w, 0.3 - w};
+  expectSameAsScanInEveryArrangement(times, days, random);
+}
+
+// Large days where one step of the time is a sizeable part of the window (so
+// times on both sides lie at exactly equal distances), huge and negative
+// magnitudes that never match, and days far from every time.
+TEST(MatcherDifferential, HugeAndNegativeTimes) {
+  std::mt19937_64 random(9);
+  const double coarse = std::ldexp(1.0, 40);  // steps of 2^-12 day
+  const double step = std::ldexp(1.0, -12);
+  std::vector<Times> times;
+  std::vector<double> days;
+  for (int k = -300; k <= 300; k += 1 + static_cast<int>(random() % 3)) {
+    times.push_back({coarse + k * step, -coarse - k * step});
+    if (k % 50 == 0) days.insert(days.end(), {coarse + k * step, -coarse - k * step});
+  }
+  const double max = std::numeric_limits<double>::max();
+  for (double huge : {1e300, -1e300, max, -max, 1e15, -1e15, 1e15 + 0.125, -3.7, -3.71, -3.69}) {
+    times.push_back({huge, -huge});
+    days.push_back(huge);
+  }
+  days.insert(days.end(), {0.0, 1e9, -1e9, -3.7 + 0.03, coarse + 1e6, 2147483647.0, -2147483648.0});
+  expectSameAsScanInEveryArrangement(times, days, random);
+}
+
+// Records at the window edge and one step either side of it, at 0.0416 and
+// 0.0417, at ±0.01 (equal distances) and on the day, for several days.
+TEST(MatcherDifferential, WindowEdges) {
+  std::mt19937_64 random(13);
+  const double w = matchWindow;
+  const double up = std::numeric_limits<double>::infinity();
+  std::vector<Times> times;
+  std::vector<double> days;
+  for (double day : {0.5, 1.0, 10.0, 57.5, 100.25, 12345.3, -3.7}) {
+    days.insert(days.end(), {day, std::nextafter(day, up), std::nextafter(day, -up)});
+    for (double offset : {w, -w, 0.0416, -0.0416, 0.0417, -0.0417, 0.01, -0.01, 0.0}) {
+      const double time = day + offset;
+      for (double near : {time, std::nextafter(time, up), std::nextafter(time, -up), time}) {
+        times.push_back({near, day - offset});
+      }
+    }
+  }
+  expectSameAsScanInEveryArrangement(times, days, random);
+}
+
+}  // namespace
+}  // namespace shipmatch

@@ -1,1 +1,424 @@
+#include "recordio/FreeFormReader.h"
+
 #include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ParseNumberVectors.h"
+#include "recordio/TextRecordFile.h"
+#include "support/TestSupport.h"
+
+namespace shipmatch {
+
+void PrintTo(ReadStatus status, std::ostream* out) {
+  static const char* const names[] = {"Ok", "EndOfFile", "SyntaxError", "ConversionError"};
+  *out << names[static_cast<int>(status)];
+}
+
+namespace {
+
+using Status = ReadStatus;
+
+// What an item holds when the read has not written it.
+constexpr std::int32_t unset = -777;
+constexpr double unsetReal = -777.5;
+
+std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
+
+struct IntRead {
+  Status status;
+  std::vector<std::int32_t> values;
+};
+
+struct RealRead {
+  Status status;
+  std::vector<double> values;
+};
+
+IntRead readInts(TextRecordFile& file, std::size_t count) {
+  IntRead read{Status::Ok, std::vector<std::int32_t>(count, unset)};
+  std::vector<FreeFormItem> items;
+  for (std::int32_t& value : read.values) items.emplace_back(value);
+  read.status = readValues(file, items);
+  return read;
+}
+
+RealRead readReals(TextRecordFile& file, std::size_t count) {
+  RealRead read{Status::Ok, std::vector<double>(count, unsetReal)};
+  std::vector<FreeFormItem> items;
+  for (double& value : read.values) items.emplace_back(value);
+  read.status = readValues(file, items);
+  return read;
+}
+
+void expectReals(const RealRead& read, Status status, const std::vector<double>& expected, const std::string& where) {
+  EXPECT_EQ(read.status, status) << where;
+  ASSERT_EQ(read.values.size(), expected.size()) << where;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(bitsOf(read.values[i]), bitsOf(expected[i]))
+        << where << ": item " << i + 1 << " is " << read.values[i] << ", expected " << expected[i];
+  }
+}
+
+struct IntCase {
+  std::string content;  // the whole file
+  Status status;
+  std::vector<std::int32_t> values;  // one per item; `unset` where not written
+};
+
+class FreeFormReaderTest : public ::testing::Test {
+ protected:
+  static constexpr int unit = 2;
+
+  void TearDown() override { closeUnit(unit); }
+
+  // Connects the unit to a fresh file holding `content`.
+  TextRecordFile& open(const std::string& content) {
+    closeUnit(unit);
+    const std::string path = dir_.file("values.dat");
+    writeFile(path, content);
+    EXPECT_EQ(openUnit(unit, path, false), 0);
+    return unitFile(unit);
+  }
+
+  // One integer read over each file.
+  void runIntCases(const std::vector<IntCase>& cases) {
+    for (const IntCase& c : cases) {
+      const IntRead read = readInts(open(c.content), c.values.size());
+      EXPECT_EQ(read.status, c.status) << testing::PrintToString(c.content);
+      EXPECT_EQ(read.values, c.values) << testing::PrintToString(c.content);
+    }
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(FreeFormReaderTest, SeparatorsNullsRepeatsAndSlashInOneRecord) {
+  const std::vector<IntCase> cases = {
+      {"1,2\n", Status::Ok, {1, 2}},
+      {"1 , 2\n", Status::Ok, {1, 2}},
+      {"  1\t\t2  \n", Status::Ok, {1, 2}},
+      {"1,,2\n", Status::Ok, {1, unset, 2}},
+      {"1, ,2\n", Status::Ok, {1, unset, 2}},
+      {",5\n", Status::Ok, {unset, 5}},
+      {" ,5\n", Status::Ok, {unset, 5}},
+      {"1,234\n", Status::Ok, {1, 234}},
+      {"001,+5,-0\n", Status::Ok, {1, 5, 0}},
+      {"3*7\n", Status::Ok, {7, 7, 7}},
+      {"3*\n", Status::Ok, {unset, unset, unset}},
+      {"3* 5\n", Status::Ok, {unset, unset, unset, 5}},
+      {"3*,5\n", Status::Ok, {unset, unset, unset, 5}},
+      {"2*,,6\n", Status::Ok, {unset, unset, unset, 6}},
+      {"1 2*8 9\n", Status::Ok, {1, 8, 8, 9}},
+      {"0*5 6\n", Status::Ok, {5, 6}},   // a count below 1 acts as 1
+      {"-3*5 6\n", Status::Ok, {5, 6}},
+      {"+*5 6\n", Status::Ok, {5, 6}},   // a lone sign counts 0
+      {"0000000000000000000002*4\n", Status::Ok, {4, 4}},
+      {"1 2 / 9\n", Status::Ok, {1, 2, unset, unset}},
+      {"1 2/9\n", Status::Ok, {1, 2, unset}},
+      {"2*/ 9\n", Status::Ok, {unset, unset, unset}},
+      {"1 2*/ 9\n", Status::Ok, {1, unset, unset, unset}},
+      {"T F .TRUE. .f. Tx\n", Status::Ok, {-1, 0, -1, 0, -1}},
+      {"T,5 F/5\n", Status::Ok, {-1, 5, 0, unset}},
+      {"(1 2\n", Status::Ok, {1, 2}},  // an integer item passes "(" over
+      {"3*(7\n", Status::Ok, {7, 7, 7}},
+      {"1 2)\n", Status::Ok, {1, 2}},  // the read ends before ")" is looked at
+      {"1 2 \r\n\r\n", Status::Ok, {1, 2}},
+  };
+  runIntCases(cases);
+}
+
+TEST_F(FreeFormReaderTest, MalformedValuesStopTheRead) {
+  const std::vector<IntCase> cases = {
+      {"1) 2\n", Status::SyntaxError, {1, unset}},
+      {")\n", Status::SyntaxError, {unset}},
+      {"((1\n", Status::SyntaxError, {unset}},
+      {"( (1\n", Status::SyntaxError, {unset}},
+      {"1;2\n", Status::SyntaxError, {unset}},
+      {"1.5.2\n", Status::SyntaxError, {unset}},
+      {"1E5E3\n", Status::SyntaxError, {unset}},
+      {"E5\n", Status::SyntaxError, {unset}},
+      {"d5\n", Status::SyntaxError, {unset}},
+      {"inf\n", Status::SyntaxError, {unset}},
+      {"NaN\n", Status::SyntaxError, {unset}},
+      {"1x 2\n", Status::SyntaxError, {unset, unset}},
+      {"7 \x80 8\n", Status::SyntaxError, {7, unset, unset}},
+      {"1\x01\n", Status::SyntaxError, {unset}},
+      {"*5\n", Status::SyntaxError, {unset}},
+      {"2*3*7\n", Status::SyntaxError, {unset, unset}},
+      {"2*(3*7\n", Status::SyntaxError, {unset, unset}},
+      {"2.5*1\n", Status::ConversionError, {unset}},
+      {"1E0*1\n", Status::ConversionError, {unset}},
+      {"3000000000*1\n", Status::ConversionError, {unset}},
+      {"1 3000000000 3\n", Status::ConversionError, {1, unset, unset}},
+      {"1 'ab' 3\n", Status::ConversionError, {1, unset, unset}},
+      {"2*'ab'\n", Status::ConversionError, {unset, unset}},
+      // A carriage return left in the record is malformed where it begins
+      // or sits inside a value.
+      {"1 2\r\r\n", Status::SyntaxError, {1, unset}},
+      {"1\r 2\n", Status::SyntaxError, {unset, unset}},
+      {"1 \r\r\n2\n", Status::SyntaxError, {1, unset}},
+  };
+  runIntCases(cases);
+}
+
+TEST_F(FreeFormReaderTest, ValuesSpreadOverRecords) {
+  const std::vector<IntCase> cases = {
+      {"1,\n2\n", Status::Ok, {1, 2}},
+      {"1\n,2\n", Status::Ok, {1, unset, 2}},
+      {"1,\n,2\n", Status::Ok, {1, unset, 2}},
+      {"\n5\n", Status::Ok, {5}},
+      {"   \n\t\n\n7 8\n", Status::Ok, {7, 8}},
+      {"1 2 3 4 5\n6 7 8 9 10 11\n", Status::Ok, {1, 2, 3, 4, 5, 6}},
+      {"(\n\n5\n", Status::Ok, {5}},
+      {"3*\n5\n", Status::Ok, {unset, unset, unset, 5}},  // numeric text never continues on the next record
+      {"1\n2", Status::Ok, {1, 2}},                      // an unterminated last line
+      {"'a\nb' 5\n", Status::ConversionError, {unset, unset}},
+  };
+  runIntCases(cases);
+}
+
+TEST_F(FreeFormReaderTest, EndOfFileDuringARead) {
+  const std::vector<IntCase> cases = {
+      {"", Status::EndOfFile, {unset}},
+      {"1 2 3\n", Status::EndOfFile, {1, 2, 3, unset, unset, unset}},
+      {"1 2 3\n\n  \n", Status::EndOfFile, {1, 2, 3, unset}},
+      {"1,\n", Status::EndOfFile, {1, unset}},
+      {"(\n", Status::EndOfFile, {unset}},
+      {"'ab\ncd\n", Status::EndOfFile, {unset}},  // quoted text still open
+  };
+  runIntCases(cases);
+}
+
+// Each read starts on a fresh record and leaves nothing behind: no repeat,
+// no slash, no rest of a record.
+TEST_F(FreeFormReaderTest, ReadsStartOnAFreshRecord) {
+  TextRecordFile& file = open("1 2 3 4 5\n6 7 8 9 10 11\n21 22 23 24 25 26\n5*1 99\n2\n/\n7\n");
+  EXPECT_EQ(readInts(file, 6).values, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(readInts(file, 6).values, (std::vector<std::int32_t>{21, 22, 23, 24, 25, 26}));
+  EXPECT_EQ(readInts(file, 2).values, (std::vector<std::int32_t>{1, 1}));
+  EXPECT_EQ(readInts(file, 1).values, (std::vector<std::int32_t>{2}));
+  const IntRead afterSlash = readInts(file, 1);
+  EXPECT_EQ(afterSlash.status, Status::Ok);
+  EXPECT_EQ(afterSlash.values, (std::vector<std::int32_t>{unset}));
+  EXPECT_EQ(readInts(file, 1).values, (std::vector<std::int32_t>{7}));
+  EXPECT_EQ(readInts(file, 1).status, Status::EndOfFile);
+}
+
+TEST_F(FreeFormReaderTest, AReadWithoutItemsConsumesOneRecord) {
+  TextRecordFile& file = open("/\n,\nnot a number\n\n(\n'open\n42\n");
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(readValues(file, {}), Status::Ok) << "record " << i + 1;
+  EXPECT_EQ(readInts(file, 1).values, (std::vector<std::int32_t>{42}));
+  EXPECT_EQ(readValues(file, {}), Status::EndOfFile);
+}
+
+TEST_F(FreeFormReaderTest, ALoneCommaLeavesTheIntegerUnchanged) {
+  TextRecordFile& file = open(",\n");
+  std::int32_t value = 17;
+  const FreeFormItem items[] = {FreeFormItem(value)};
+  EXPECT_EQ(readValues(file, items), Status::Ok);
+  EXPECT_EQ(value, 17);
+}
+
+TEST_F(FreeFormReaderTest, ASlashKeepsThePreviousValuesOfLaterItems) {
+  TextRecordFile& file = open("1.5 2.5 3.5 4.5 5.5\n6.5 7.5 / 9\n");
+  double values[5] = {};
+  const FreeFormItem items[] = {FreeFormItem(values[0]), FreeFormItem(values[1]), FreeFormItem(values[2]),
+                                FreeFormItem(values[3]), FreeFormItem(values[4])};
+  ASSERT_EQ(readValues(file, items), Status::Ok);
+  ASSERT_EQ(readValues(file, items), Status::Ok);
+  EXPECT_EQ(std::vector<double>(values, values + 5), (std::vector<double>{6.5, 7.5, 3.5, 4.5, 5.5}));
+}
+
+// One value in one record, given to an integer item and to a real item.
+TEST_F(FreeFormReaderTest, ConversionForEachItemKind) {
+  struct Case {
+    std::string text;
+    Status intStatus;
+    std::int32_t intValue;
+    Status realStatus;
+    double realValue;
+  };
+  const double minusZero = -0.0;
+  const Case cases[] = {
+      {"5", Status::Ok, 5, Status::Ok, 5.0},
+      {"007", Status::Ok, 7, Status::Ok, 7.0},
+      {"+", Status::Ok, 0, Status::Ok, 0.0},
+      {"12.7", Status::Ok, 12, Status::Ok, 127.0 / 10.0},
+      {"-12.7", Status::Ok, -12, Status::Ok, -127.0 / 10.0},
+      {"0.1", Status::Ok, 0, Status::Ok, 1.0 / 10.0},
+      {"-0.9", Status::Ok, 0, Status::Ok, -0.9},
+      {"1E3", Status::Ok, 1000, Status::Ok, 1000.0},
+      {"1.5D2", Status::Ok, 150, Status::Ok, 150.0},
+      {"1.5+3", Status::Ok, 1500, Status::Ok, 1500.0},
+      {"1-2", Status::ConversionError, unset, Status::Ok, 0.01},
+      {"3000000000", Status::ConversionError, unset, Status::Ok, 3000000000.0},
+      {"3E9", Status::ConversionError, unset, Status::Ok, 3000000000.0},
+      {"2147483647.9", Status::Ok, 2147483647, Status::Ok, 2147483647.9},
+      {"-2147483648.9", Status::Ok, -2147483647 - 1, Status::Ok, -2147483648.9},
+      {"2147483648.0", Status::ConversionError, unset, Status::Ok, 2147483648.0},
+      {"1E400", Status::ConversionError, unset, Status::ConversionError, unsetReal},
+      {"1E-400", Status::Ok, 0, Status::Ok, 0.0},
+      {"-0", Status::Ok, 0, Status::Ok, minusZero},
+      {"-", Status::Ok, 0, Status::Ok, 0.0},
+      {".", Status::Ok, 0, Status::Ok, 0.0},
+      {"1+E2", Status::ConversionError, unset, Status::ConversionError, unsetReal},
+      {"T", Status::Ok, -1, Status::Ok, -1.0},
+      {".TRUE.", Status::Ok, -1, Status::Ok, -1.0},
+      {"F", Status::Ok, 0, Status::Ok, 0.0},
+      {"'12'", Status::ConversionError, unset, Status::ConversionError, unsetReal},
+      {"\"12\"", Status::ConversionError, unset, Status::ConversionError, unsetReal},
+      {"1;2", Status::SyntaxError, unset, Status::SyntaxError, unsetReal},
+      {"1.5.2", Status::SyntaxError, unset, Status::SyntaxError, unsetReal},
+      {"1E5E3", Status::SyntaxError, unset, Status::SyntaxError, unsetReal},
+      {"E5", Status::SyntaxError, unset, Status::SyntaxError, unsetReal},
+      {"inf", Status::SyntaxError, unset, Status::SyntaxError, unsetReal},
+      {"NaN", Status::SyntaxError, unset, Status::SyntaxError, unsetReal},
+      {"2.5*1", Status::ConversionError, unset, Status::ConversionError, unsetReal},
+      {"*5", Status::SyntaxError, unset, Status::SyntaxError, unsetReal},
+  };
+  for (const Case& c : cases) {
+    const IntRead asInt = readInts(open(c.text + "\n"), 1);
+    EXPECT_EQ(asInt.status, c.intStatus) << c.text;
+    EXPECT_EQ(asInt.values[0], c.intValue) << c.text;
+    expectReals(readReals(open(c.text + "\n"), 1), c.realStatus, {c.realValue}, c.text);
+  }
+}
+
+// For a real item a pair gives its first value; the second number is
+// checked and dropped.
+TEST_F(FreeFormReaderTest, ParenthesisedPairsForRealItems) {
+  struct Case {
+    std::string content;
+    Status status;
+    std::vector<double> values;
+  };
+  const Case cases[] = {
+      {"(1.5,2.5)\n", Status::Ok, {1.5}},
+      {"( 1.5 ,-2)\n", Status::Ok, {1.5}},
+      {"(1.5,+2.)\n", Status::Ok, {1.5}},
+      {"(1.5,2E)\n", Status::Ok, {1.5}},
+      {"(1.5,25.5D10)\n", Status::Ok, {1.5}},
+      {"(\n1.5\n,2.5)\n", Status::Ok, {1.5}},
+      {"(1.5,2.5) 7\n", Status::Ok, {1.5, 7.0}},
+      {"(1.5,2.5),7\n", Status::Ok, {1.5, 7.0}},
+      {"2*(1.5,2.5) 7\n", Status::Ok, {1.5, 1.5, 7.0}},
+      // The first value is given before the rest is checked.
+      {"(1.5, 2.5)\n", Status::SyntaxError, {1.5}},
+      {"(1.5,)\n", Status::SyntaxError, {1.5}},
+      {"(1.5)\n", Status::SyntaxError, {1.5}},
+      {"(1.5,.5)\n", Status::SyntaxError, {1.5}},
+      {"(1.5,2.5\n", Status::SyntaxError, {1.5}},
+      {"(1.5,2.5e-1)\n", Status::SyntaxError, {1.5}},
+      {"(1.5,2.5 )\n", Status::SyntaxError, {1.5}},
+      {"(1.5\n,2.5\n)\n", Status::SyntaxError, {1.5}},
+      {"(1.5\n", Status::EndOfFile, {1.5}},
+      // The first value must be numeric text.
+      {"(,1)\n", Status::SyntaxError, {unsetReal}},
+      {"(T,1)\n", Status::SyntaxError, {unsetReal}},
+      {"(.T.,1)\n", Status::SyntaxError, {unsetReal}},
+      {"('a',1)\n", Status::SyntaxError, {unsetReal}},
+      {"((1,2)\n", Status::SyntaxError, {unsetReal}},
+      {"(/\n", Status::SyntaxError, {unsetReal}},
+      {"(2*1,2)\n", Status::SyntaxError, {unsetReal}},
+      {"(\n", Status::EndOfFile, {unsetReal}},
+      {"(1E400,2)\n", Status::ConversionError, {unsetReal}},
+  };
+  for (const Case& c : cases) {
+    const std::string where = testing::PrintToString(c.content);
+    expectReals(readReals(open(c.content), c.values.size()), c.status, c.values, where);
+  }
+}
+
+TEST_F(FreeFormReaderTest, QuotedTextLengthAndRecordEnds) {
+  const std::string a2048(2048, 'a');
+  const std::vector<IntCase> cases = {
+      {"'" + a2048 + "b'\n", Status::ConversionError, {unset}},     // 2049 characters
+      {"'" + a2048 + "bc'\n", Status::SyntaxError, {unset}},        // 2050
+      {"'" + a2048 + "''' 1\n", Status::ConversionError, {unset}},  // a doubled mark counts once
+      {"'" + a2048 + "''b'\n", Status::SyntaxError, {unset}},
+      {"\"" + a2048.substr(0, 1000) + "\n" + a2048.substr(1000) + "b\"\n", Status::ConversionError, {unset}},
+      {"\"" + a2048.substr(0, 1000) + "\n" + a2048.substr(999) + "b\"\n", Status::SyntaxError, {unset}},
+      {"\"it's\"\n", Status::ConversionError, {unset}},
+      {"'" + a2048 + "b", Status::EndOfFile, {unset}},
+  };
+  runIntCases(cases);
+}
+
+// The fatal report of each status: its message line, naming the unit and the
+// file, and its number as exit status.
+TEST_F(FreeFormReaderTest, FailReadReportsThroughTheFatalDiagnostic) {
+  struct Case {
+    std::string content;
+    int number;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"", 24, "end-of-file during read"},
+      {"1;2\n", 59, "list-directed I/O syntax error"},
+      {"1E400\n", 64, "input conversion error"},
+  };
+  const std::string path = dir_.file("values.dat");
+  for (const Case& c : cases) {
+    writeFile(path, c.content);
+    const ChildOutcome outcome = runInChild([&] {
+      ASSERT_EQ(openUnit(3, path, false), 0);
+      double value = 0.0;
+      const FreeFormItem items[] = {FreeFormItem(value)};
+      const Status status = readValues(unitFile(3), items);
+      if (status != Status::Ok) failRead(unitFile(3), status);
+    });
+    EXPECT_EQ(outcome.exitStatus, c.number) << c.text;
+    const std::string line =
+        "forrtl: severe (" + std::to_string(c.number) + "): " + c.text + ", unit 3, file " + path + "\r\r\n";
+    EXPECT_EQ(outcome.standardError.substr(0, line.size()), line);
+  }
+}
+
+// Every public vector, five to a record with assorted separators; texts
+// beyond the largest double stand alone, since their error ends the read.
+TEST_F(FreeFormReaderTest, ParseNumberVectorsThroughTheReader) {
+  const std::vector<NumberVector> vectors = loadParseNumberVectors();
+  if (vectors.empty()) GTEST_SKIP() << "no parse-number vectors in " << parseNumberVectorsDir();
+
+  constexpr std::size_t perRecord = 5;
+  const char* const separators[] = {" ", ",", "\t", " , ", "  "};
+  std::vector<std::vector<const NumberVector*>> records;
+  std::vector<std::string> lines;
+  for (const NumberVector& vector : vectors) {
+    const bool startsRecord = vector.overflows() || records.empty() || records.back().size() == perRecord ||
+                              records.back().front()->overflows();
+    if (startsRecord) {
+      records.emplace_back();
+      lines.emplace_back(vector.overflows() ? "  " : "");
+    } else {
+      lines.back() += separators[records.back().size()];
+    }
+    records.back().push_back(&vector);
+    lines.back() += vector.text;
+  }
+  std::string content;
+  for (const std::string& line : lines) content += line + "\n";
+
+  TextRecordFile& file = open(content);
+  for (const auto& record : records) {
+    const RealRead read = readReals(file, record.size());
+    if (record.front()->overflows()) {
+      EXPECT_EQ(read.status, Status::ConversionError) << record.front()->where;
+      continue;
+    }
+    ASSERT_EQ(read.status, Status::Ok) << record.front()->where;
+    for (std::size_t i = 0; i < record.size(); ++i) {
+      EXPECT_EQ(bitsOf(read.values[i]), record[i]->expectedBits()) << record[i]->where;
+    }
+  }
+  EXPECT_EQ(readValues(file, {}), Status::EndOfFile);
+}
+
+}  // namespace
+}  // namespace shipmatch

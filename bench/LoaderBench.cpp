@@ -1,0 +1,52 @@
+// The two loaders on the full-size run, from open to close.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "BenchData.h"
+#include "recordio/TextRecordFile.h"
+
+namespace shipmatch::bench {
+namespace {
+
+void loadEvents(benchmark::State& state) {
+  const bool crlf = state.range(0) != 0;
+  const std::string& path = eventTimesPath(crlf);
+  auto table = std::make_unique<EventTable>();
+  for (auto _ : state) {
+    if (openUnit(1, path, true) != 0) {
+      state.SkipWithError("cannot open the event times file");
+      break;
+    }
+    loadEventTable(unitFile(1), *table);
+    closeUnit(1);
+    benchmark::DoNotOptimize(table->count);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fullSizeRun(crlf).eventTimes.size()));
+  state.SetItemsProcessed(state.iterations() * table->count);
+  state.counters["events"] = table->count;
+}
+BENCHMARK(loadEvents)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void loadShips(benchmark::State& state) {
+  const bool crlf = state.range(0) != 0;
+  const std::string& path = shipDataPath(crlf);
+  auto series = std::make_unique<ShipSeries>();
+  for (auto _ : state) {
+    if (openUnit(2, path, true) != 0) {
+      state.SkipWithError("cannot open the ship data file");
+      break;
+    }
+    loadShipSeries(unitFile(2), *series);
+    closeUnit(2);
+    benchmark::DoNotOptimize(series->count);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fullSizeRun(crlf).shipData.size()));
+  state.SetItemsProcessed(state.iterations() * series->count);
+  state.counters["stored"] = series->count;
+}
+BENCHMARK(loadShips)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace shipmatch::bench

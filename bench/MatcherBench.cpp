@@ -1,0 +1,79 @@
+// The matcher: 9000 events against the full-size series, the index build
+// apart, and the full scan it replaces as the baseline.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "BenchData.h"
+#include "FullScanMatch.h"
+#include "matching/Matcher.h"
+
+namespace shipmatch::bench {
+namespace {
+
+// Argument "disordered": 0 for the series in file (time) order, 1 for the
+// copy that is out of order here and there.
+const ShipSeries& seriesFor(const benchmark::State& state) {
+  return state.range(0) != 0 ? disorderedSeries() : fullSizeSeries();
+}
+
+void buildIndex(benchmark::State& state) {
+  const ShipSeries& series = seriesFor(state);
+  for (auto _ : state) {
+    ShipIndex index = buildShipIndex(series);
+    benchmark::DoNotOptimize(&index);
+  }
+  state.SetItemsProcessed(state.iterations() * series.count);
+}
+BENCHMARK(buildIndex)->ArgName("disordered")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The whole event table in order, each search starting where the last ended.
+void matchEvents(benchmark::State& state) {
+  const ShipSeries& series = seriesFor(state);
+  const EventTable& events = fullSizeEvents();
+  const ShipIndex index = buildShipIndex(series);
+  for (auto _ : state) {
+    MatchCursor cursor;
+    for (int i = 0; i < events.count; ++i) {
+      MatchRow row = matchEvent(events.rows[static_cast<std::size_t>(i)], series, index, cursor);
+      benchmark::DoNotOptimize(&row);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * events.count);
+}
+BENCHMARK(matchEvents)->ArgName("disordered")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Every event searched from scratch, as for events in no particular order.
+void matchEventsWithoutCursor(benchmark::State& state) {
+  const ShipSeries& series = seriesFor(state);
+  const EventTable& events = fullSizeEvents();
+  const ShipIndex index = buildShipIndex(series);
+  for (auto _ : state) {
+    for (int i = 0; i < events.count; ++i) {
+      MatchRow row = matchEvent(events.rows[static_cast<std::size_t>(i)], series, index);
+      benchmark::DoNotOptimize(&row);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * events.count);
+}
+BENCHMARK(matchEventsWithoutCursor)->ArgName("disordered")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The literal scan of the whole series per event, on every 100th event
+// (a full table would take seconds): events per second to compare.
+void matchEventsByFullScan(benchmark::State& state) {
+  const ShipSeries& series = fullSizeSeries();
+  const EventTable& events = fullSizeEvents();
+  std::int64_t matched = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < events.count; i += 100) {
+      MatchRow row = fullScanMatch(events.rows[static_cast<std::size_t>(i)], series);
+      benchmark::DoNotOptimize(&row);
+      ++matched;
+    }
+  }
+  state.SetItemsProcessed(matched);
+}
+BENCHMARK(matchEventsByFullScan)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace shipmatch::bench

@@ -1,0 +1,64 @@
+// fuzz_reader: the free-form value reader over arbitrary file contents.
+// The first byte picks the item list (the four reads the program makes);
+// the rest is the file, read until a read gives anything but Ok.
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "FuzzInput.h"
+#include "platform/Process.h"
+#include "recordio/FreeFormReader.h"
+#include "recordio/TextRecordFile.h"
+
+namespace shipmatch::fuzz {
+namespace {
+
+constexpr int unit = 1;
+
+void readUntilStop(TextRecordFile& file, std::uint8_t selector) {
+  std::array<std::int32_t, 6> integers{};
+  std::array<double, 5> reals{};
+  const std::array oneInteger{FreeFormItem(integers[0])};
+  const std::array sixIntegers{FreeFormItem(integers[0]), FreeFormItem(integers[1]), FreeFormItem(integers[2]),
+                               FreeFormItem(integers[3]), FreeFormItem(integers[4]), FreeFormItem(integers[5])};
+  const std::array fiveReals{FreeFormItem(reals[0]), FreeFormItem(reals[1]), FreeFormItem(reals[2]),
+                             FreeFormItem(reals[3]), FreeFormItem(reals[4])};
+  std::span<const FreeFormItem> items;
+  switch (selector % 4) {
+    case 0: items = oneInteger; break;
+    case 1: items = sixIntegers; break;
+    case 2: items = fiveReals; break;
+    default: break;  // no items: each read consumes one record
+  }
+  // Every read that gives Ok has consumed at least one record, so this ends.
+  ReadStatus status;
+  do {
+    status = readValues(file, items);
+    // Overflow is a conversion error, never an infinity, and no text reads
+    // as not-a-number: whatever the status, every real item stays finite.
+    for (double value : reals) {
+      if (!std::isfinite(value)) __builtin_trap();
+    }
+  } while (status == ReadStatus::Ok);
+}
+
+}  // namespace
+}  // namespace shipmatch::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace shipmatch;
+  if (size == 0) return 0;
+  static const fuzz::MemoryFile input("fuzz_reader");
+  input.replace(data + 1, size - 1);
+  try {
+    if (openUnit(fuzz::unit, input.path(), true) != 0) __builtin_trap();
+    fuzz::readUntilStop(unitFile(fuzz::unit), data[0]);
+  } catch (const platform::ProcessExit&) {
+    // A fatal diagnostic of the record layer (an allocation refused): the
+    // run would end here; the next input starts afresh.
+  }
+  closeUnit(fuzz::unit);
+  return 0;
+}
