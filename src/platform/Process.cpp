@@ -35,15 +35,23 @@ std::string baseName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+// Every traceback row names the program itself, whichever image holds the frame.
+std::string executableBaseName() {
+  char path[4096];
+  const ssize_t size = ::readlink("/proc/self/exe", path, sizeof path);
+  if (size <= 0) return program_invocation_short_name;
+  return baseName(std::string_view(path, static_cast<std::size_t>(size)));
+}
+
 // backtrace_symbols gives "image(routine+0xoffset) [0xaddress]"; the routine
 // is missing for frames the dynamic symbol table does not name.
 CallFrame describeFrame(void* address, const char* symbol) {
   CallFrame frame;
   frame.address = reinterpret_cast<std::uintptr_t>(address);
   frame.routine = "Unknown";
+  frame.image = executableBaseName();
   const std::string_view text = symbol != nullptr ? symbol : "";
   const std::size_t open = text.find('(');
-  frame.image = baseName(text.substr(0, open == std::string_view::npos ? text.find(' ') : open));
   if (open == std::string_view::npos) {
     return frame;
   }
@@ -97,7 +105,13 @@ void writeStandardError(std::string_view text) {
 
 void writeStandardErrorRaw(const char* data, std::size_t size) noexcept { writeAll(data, size); }
 
-void exitProcess(std::uint32_t status) { std::exit(static_cast<int>(status & 0xFFu)); }
+void exitProcess(std::uint32_t status) {
+#ifdef SHIPMATCH_FUZZ
+  throw ProcessExit{static_cast<int>(status & 0xFFu)};
+#else
+  std::exit(static_cast<int>(status & 0xFFu));
+#endif
+}
 
 void exitImmediately(int status) noexcept { ::_exit(status); }
 

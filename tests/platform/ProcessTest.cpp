@@ -48,7 +48,7 @@ TEST(WalkCallFrames, InnermostFirstWithDemangledNamesAndALimit) {
   EXPECT_EQ(frames.front().image, "platform_tests");
   for (const CallFrame& frame : frames) {
     EXPECT_FALSE(frame.routine.empty());
-    EXPECT_EQ(frame.image.find('/'), std::string::npos) << frame.image;
+    EXPECT_EQ(frame.image, "platform_tests");  // libc frames too: the program is the image
     EXPECT_NE(frame.address, 0u);
   }
   EXPECT_EQ(walkCallFrames(2).size(), 2u);
