@@ -88,10 +88,11 @@ bool parseReal(std::string_view text, DecimalValue& decimal) {
 }
 
 // digits * 10^scale in one correctly rounded operation, when both factors
-// are exact doubles.
+// are exact doubles (digits below 10^15).
 bool roundExactly(std::uint64_t digits, std::int64_t scale, double& magnitude) {
   if (scale < -22 || scale > 22) return false;
-  const double exact = static_cast<double>(digits);
+  // Signed: the conversion of a signed integer is one instruction.
+  const double exact = static_cast<double>(static_cast<std::int64_t>(digits));
   magnitude = scale < 0 ? exact / exactPowersOfTen[static_cast<std::size_t>(-scale)]
                         : exact * exactPowersOfTen[static_cast<std::size_t>(scale)];
   return true;
