@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "BenchData.h"
-#include "FullScanMatch.h"
+#include "support/FullScanMatch.h"
 #include "matching/Matcher.h"
 
 namespace shipmatch::bench {

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "FullScanMatch.h"
+#include "support/FullScanMatch.h"
 #include "FuzzInput.h"
 #include "loading/EventTable.h"
 #include "loading/ShipSeries.h"
@@ -116,7 +116,7 @@ void matchAndRender(const EventTable& events, const ShipSeries& series) {
   MatchCursor cursor;
   for (int i = 0; i < events.count; ++i) {
     const EventRecord& event = events.rows[static_cast<std::size_t>(i)];
-    const MatchRow expected = bench::fullScanMatch(event, series);
+    const MatchRow expected = fullScanMatch(event, series);
     check(sameRow(matchEvent(event, series, index, cursor), expected));
     check(sameRow(matchEvent(event, series, index), expected));
     checkLine(expected);

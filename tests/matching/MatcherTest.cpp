@@ -16,36 +16,10 @@
 #include <vector>
 
 #include "matching/RangeMinimum.h"
+#include "support/FullScanMatch.h"
 
 namespace shipmatch {
 namespace {
-
-// The matching rule in its plainest form: every record in series order, strict
-// less-than, so the first record at the smallest rounded distance wins. The
-// index must give exactly this row.
-MatchRow scanWholeSeries(const EventRecord& event, const ShipSeries& series) {
-  MatchRow row;
-  row.tag = event.tag;
-  row.hour = event.hour;
-  row.minute = event.minute;
-  row.second = event.second;
-  double secondaryOffset = matchWindow;
-  for (int i = 0; i < series.count; ++i) {
-    const ShipRecord& record = series.rows[static_cast<std::size_t>(i)];
-    const double d1 = std::fabs(record.primaryTime - event.eventDay);
-    const double d2 = std::fabs(record.secondaryTime - event.eventDay);
-    if (d1 < row.primaryOffset) {
-      row.primaryOffset = d1;
-      row.scaledValue = record.scaledValue;
-      row.primaryValue = record.primaryValue;
-    }
-    if (d2 < secondaryOffset) {
-      secondaryOffset = d2;
-      row.secondaryValue = record.secondaryValue;
-    }
-  }
-  return row;
-}
 
 std::string hex(double value) {
   char text[40];
@@ -95,7 +69,7 @@ void expectSameAsScan(std::span<const Times> times, std::span<const double> days
     events.push_back({n + 1, n % 24, n % 60, (7 * n) % 60, days[i]});
   }
   std::vector<MatchRow> expected;
-  for (const EventRecord& event : events) expected.push_back(scanWholeSeries(event, series));
+  for (const EventRecord& event : events) expected.push_back(fullScanMatch(event, series));
 
   std::vector<std::size_t> ascending(events.size());
   std::iota(ascending.begin(), ascending.end(), std::size_t{0});
@@ -199,7 +173,7 @@ TEST(MatcherTest, NamedCases) {
     expected.secondaryValue = c.secondaryValue;
     expected.primaryValue = c.primaryValue;
     expected.primaryOffset = c.primaryOffset;
-    EXPECT_TRUE(sameBits(scanWholeSeries(event, series), expected, c.day)) << "the reference itself";
+    EXPECT_TRUE(sameBits(fullScanMatch(event, series), expected, c.day)) << "the reference itself";
     EXPECT_TRUE(sameBits(matchEvent(event, series, buildShipIndex(series)), expected, c.day));
   }
 }

@@ -9,7 +9,7 @@
 #include "loading/ShipSeries.h"
 #include "matching/MatchRow.h"
 
-namespace shipmatch::bench {
+namespace shipmatch {
 
 inline MatchRow fullScanMatch(const EventRecord& event, const ShipSeries& series) {
   MatchRow row;  // missing marker and window already in place
@@ -35,4 +35,4 @@ inline MatchRow fullScanMatch(const EventRecord& event, const ShipSeries& series
   return row;
 }
 
-}  // namespace shipmatch::bench
+}  // namespace shipmatch
