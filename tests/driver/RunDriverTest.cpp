@@ -244,10 +244,8 @@ TEST(WholeRun, ExampleRunDirectoryGivesItsExpectedResult) {
   EXPECT_EQ(readFile(dir.file("shipcr017.dat")), readFile(examples + "/expected/shipcr017.dat"));
 }
 
-// A run blocked reading mom.inp (a FIFO with no writer but itself) until a signal arrives.
-ChildOutcome signalBlockedRun(int signalNumber) {
-  TempDir dir;
-  EXPECT_EQ(mkfifo(dir.file("mom.inp").c_str(), 0644), 0);
+// Runs shipmatch in `dir` until it sits in a read of a FIFO, then sends it `signalNumber`.
+ChildOutcome signalRunBlockedOnFifo(const TempDir& dir, int signalNumber) {
   const std::string errorPath = dir.file("stderr");
   const pid_t pid = fork();
   if (pid == 0) {
@@ -259,7 +257,6 @@ ChildOutcome signalBlockedRun(int signalNumber) {
     execl(SHIPMATCH_EXECUTABLE, SHIPMATCH_EXECUTABLE, static_cast<char*>(nullptr));
     _exit(121);
   }
-  // Wait until the run sits in its read of the FIFO.
   const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
   for (int i = 0; i < 500; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -275,15 +272,70 @@ ChildOutcome signalBlockedRun(int signalNumber) {
   return outcome;
 }
 
+std::string consoleEventLine(const char* eventName) {
+  return std::string("forrtl: error (200): program aborting due to ") + eventName + " event\r\r\n";
+}
+
 TEST(ConsoleEvents, EachSignalGivesItsLineAndStatus) {
   const std::tuple<int, const char*, int> cases[] = {
       {SIGINT, "control-C", 0}, {SIGQUIT, "control-BREAK", 1}, {SIGHUP, "window-CLOSE", 2}};
   for (const auto& [signalNumber, eventName, status] : cases) {
-    const ChildOutcome outcome = signalBlockedRun(signalNumber);
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("mom.inp").c_str(), 0644), 0);  // the run waits for its first line
+    const ChildOutcome outcome = signalRunBlockedOnFifo(dir, signalNumber);
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_EQ(outcome.exitStatus, status);
-    EXPECT_EQ(outcome.standardError,
-              std::string("forrtl: error (200): program aborting due to ") + eventName + " event\r\r\n");
+    EXPECT_EQ(outcome.standardError, consoleEventLine(eventName));
+  }
+}
+
+TEST(ConsoleEvents, SignalWhileLoadingTheShipSeries) {
+  TempDir dir;
+  writeFile(dir.file("mom.inp"), "t\n1\nship.fifo\n");
+  const std::string events = "1 0 1 0 0 0\n2 0 1 12 0 0\n";
+  writeFile(dir.file("times001.dat"), events);
+  ASSERT_EQ(mkfifo(dir.file("ship.fifo").c_str(), 0644), 0);
+  // Thousands of records wait in the FIFO; the run reads them all, then waits for more.
+  const int fifo = open(dir.file("ship.fifo").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  std::string records;
+  for (int i = 0; i < 2000; ++i) records += std::to_string(1 + i / 2000.0) + " 1 12.5 7.25 100\n";
+  ASSERT_EQ(write(fifo, records.data(), records.size()), static_cast<ssize_t>(records.size()));
+  const ChildOutcome outcome = signalRunBlockedOnFifo(dir, SIGINT);
+  close(fifo);
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(outcome.standardError, consoleEventLine("control-C"));
+  EXPECT_EQ(readFile(dir.file("times001.dat")), events);
+  EXPECT_FALSE(fileExists(dir.file("shipcr001.dat")));
+}
+
+// The result file on a full device: the system's reason, then message 38.
+TEST(ResultFileFaults, FullDevice) {
+  RunDirectory run("1 0 1 0 0 0\n", "1 1 1 1 1\n");
+  ASSERT_EQ(symlink("/dev/full", run.dir.file("shipcr001.dat").c_str()), 0);
+  const ChildOutcome outcome = runIn(run.dir);
+  const std::string systemLine = "forrtl: No space left on device\r\n";
+  ASSERT_EQ(outcome.standardError.substr(0, systemLine.size()), systemLine);
+  expectSevere(ChildOutcome{outcome.exitStatus, 0, outcome.standardError.substr(systemLine.size()), ""}, 38,
+               "error during write, unit 3, file " + run.dir.file("shipcr001.dat"));
+  EXPECT_EQ(readFile(run.dir.file("times001.dat")), "1 0 1 0 0 0\n");
+  EXPECT_EQ(readFile(run.dir.file("ship.dat")), "1 1 1 1 1\n");
+}
+
+// A result file the user may not write, in a run as an unprivileged user.
+TEST(ResultFileFaults, ReadOnlyResultFile) {
+  for (const bool withEvents : {true, false}) {
+    RunDirectory run(withEvents ? "1 0 1 0 0 0\n" : "", "1 1 1 1 1\n");
+    run.dir.openToAll();
+    writeFile(run.dir.file("shipcr001.dat"), "former content\r\n");
+    ASSERT_EQ(chmod(run.dir.file("shipcr001.dat").c_str(), 0444), 0);
+    const ChildOutcome outcome = runProgram(SHIPMATCH_EXECUTABLE, run.dir.path(), true);
+    if (withEvents) {
+      expectSevere(outcome, 47, "write to READONLY file, unit 3, file " + run.dir.file("shipcr001.dat"));
+    } else {
+      expectQuiet(outcome);
+    }
+    EXPECT_EQ(run.result(), "former content\r\n");
   }
 }
 
