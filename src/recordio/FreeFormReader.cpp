@@ -8,6 +8,7 @@
 #include "recordio/Condition.h"
 #include "recordio/Diagnostic.h"
 #include "recordio/NumberConversion.h"
+#include "recordio/PlainNumber.h"
 #include "recordio/TextRecordFile.h"
 
 namespace shipmatch {
@@ -50,7 +51,7 @@ struct Value {
 class ReadSession {
  public:
   explicit ReadSession(TextRecordFile& file) : file_(file) { takeRecord(); }
-  ~ReadSession() { file_.recordPos = static_cast<std::size_t>(cursor_ - recordBegin()); }
+  ~ReadSession() { file_.recordPos = static_cast<std::size_t>(cursor_ - file_.buffer.get()); }
   ReadSession(const ReadSession&) = delete;
   ReadSession& operator=(const ReadSession&) = delete;
 
@@ -97,7 +98,7 @@ void ReadSession::takeRecord() {
 }
 
 bool ReadSession::fetchRecord() {
-  file_.recordPos = file_.recordEnd - file_.recordStart;
+  file_.recordPos = file_.recordEnd;
   if (!readRecord(file_, true)) {
     cursor_ = end_ = recordBegin();
     return false;
@@ -384,11 +385,41 @@ ReadStatus ReadSession::readItems(std::span<const FreeFormItem> items) {
   return ReadStatus::Ok;
 }
 
+// The common record, read without the general grammar: every item's value
+// is plain decimal text in the current record, after blanks or tabs, and
+// ends at a blank, a tab or the end of the record. Gives the position after
+// the last value, or nullptr as soon as the record holds anything else (a
+// separator, a repeat count, a value in a later record, a text too long for
+// the quick conversion...). The items given values by then get the same
+// values again when the general way reads the record from its start: for
+// such text it finds the same values and converts them just as exactly.
+const char* readPlainRecord(const char* p, const char* end, std::span<const FreeFormItem> items) {
+  for (const FreeFormItem& item : items) {
+    while (p != end && isBlank(*p)) ++p;
+    if (p == end) return nullptr;  // the value would come from a later record
+    PlainDecimal decimal;
+    const char* const after = scanPlainDecimal(p, end, decimal);
+    if (after == nullptr || (after != end && !isBlank(*after))) return nullptr;
+    if (item.kind == FreeFormItem::Kind::Double) {
+      if (!plainToDouble(decimal, *static_cast<double*>(item.target))) return nullptr;
+    } else {
+      if (!plainToInt32(decimal, *static_cast<std::int32_t*>(item.target))) return nullptr;
+    }
+    p = after;
+  }
+  return p;
+}
+
 }  // namespace
 
 ReadStatus readValues(TextRecordFile& file, std::span<const FreeFormItem> items) {
   if (!readRecord(file, true)) return ReadStatus::EndOfFile;
   if (items.empty()) return ReadStatus::Ok;  // the read only consumes the record
+  const std::string_view record = file.record();
+  if (const char* stop = readPlainRecord(record.data(), record.data() + record.size(), items)) {
+    file.recordPos = static_cast<std::size_t>(stop - file.buffer.get());
+    return ReadStatus::Ok;
+  }
   ReadSession session(file);
   return session.readItems(items);
 }

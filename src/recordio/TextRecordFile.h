@@ -37,7 +37,10 @@ struct TextRecordFile {
   std::string_view record() const { return {buffer.get() + recordStart, recordEnd - recordStart}; }
 };
 
-inline constexpr std::size_t initialBufferSize = 8192;
+// The first block read; a record longer than the buffer doubles it. The
+// size only sets how much each platform read asks for: records are the same
+// whatever it is.
+inline constexpr std::size_t initialBufferSize = 65536;
 inline constexpr int unitLimit = 8;  // unit numbers 0 to 7 can be connected
 
 // The connected file of `unit`. The unit must be connected.

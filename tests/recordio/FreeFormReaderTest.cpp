@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -348,6 +350,145 @@ TEST_F(FreeFormReaderTest, QuotedTextLengthAndRecordEnds) {
       {"'" + a2048 + "b", Status::EndOfFile, {unset}},
   };
   runIntCases(cases);
+}
+
+// A record of plain numbers is read in one quick pass; anything else in it
+// sends the whole record back to the general grammar from its start. Either
+// way the items end up as the grammar says.
+TEST_F(FreeFormReaderTest, PlainRecordsAndEverythingThatLeavesThem) {
+  struct Case {
+    std::string content;
+    Status status;
+    std::vector<double> values;  // five items; unsetReal where not written
+  };
+  const double u = unsetReal;
+  const Case cases[] = {
+      {"1.5 2.5 3.5 4.5 5.5\n", Status::Ok, {1.5, 2.5, 3.5, 4.5, 5.5}},
+      {"\t1.5\t 2.5  3.5 4.5 5.5 \t\n", Status::Ok, {1.5, 2.5, 3.5, 4.5, 5.5}},
+      {"-1.5 +2.5 .5 5. -0 7 8\n", Status::Ok, {-1.5, 2.5, 0.5, 5.0, -0.0}},
+      {"1.5 2.5 3.5 4.5 5.5", Status::Ok, {1.5, 2.5, 3.5, 4.5, 5.5}},  // unterminated
+      {"1.5 2.5 3.5 4.5 5.5\r\n", Status::Ok, {1.5, 2.5, 3.5, 4.5, 5.5}},
+      {"1.5 2.5 3.5 4.5 5.5,x\n", Status::Ok, {1.5, 2.5, 3.5, 4.5, 5.5}},  // nothing after the last looked at
+      {"1.5 2.5 3.5 4.5 5.5/\n", Status::Ok, {1.5, 2.5, 3.5, 4.5, 5.5}},
+      {"1.5 2.5,3.5 4.5 5.5\n", Status::Ok, {1.5, 2.5, 3.5, 4.5, 5.5}},
+      {"1.5 2.5,,4.5 5.5\n", Status::Ok, {1.5, 2.5, u, 4.5, 5.5}},
+      {"1.5 2.5 / 9 9\n", Status::Ok, {1.5, 2.5, u, u, u}},
+      {"1.5 2.5/9 9\n", Status::Ok, {1.5, 2.5, u, u, u}},
+      {"1.5 2*3.5 4.5 6\n", Status::Ok, {1.5, 3.5, 3.5, 4.5, 6.0}},
+      {"1.5 2.5 3.5 4.5\n5.5 9\n", Status::Ok, {1.5, 2.5, 3.5, 4.5, 5.5}},
+      {"1.5 2.5 3.5 4.5 \n\n 5.5\n", Status::Ok, {1.5, 2.5, 3.5, 4.5, 5.5}},
+      {"1.5 2.5 1E1 4.5D0 5.5+1\n", Status::Ok, {1.5, 2.5, 10.0, 4.5, 55.0}},
+      {"1.5 2.5 T 4.5 .F.\n", Status::Ok, {1.5, 2.5, -1.0, 4.5, 0.0}},
+      {"1.5 2.5 (3.5,1) 4.5 5.5\n", Status::Ok, {1.5, 2.5, 3.5, 4.5, 5.5}},
+      {"1.5 2.5 3.5 4.5", Status::EndOfFile, {1.5, 2.5, 3.5, 4.5, u}},
+      {"1.5 2.5 '3' 4 5\n", Status::ConversionError, {1.5, 2.5, u, u, u}},
+      {"1.5 2.5 3.5 4.5 5.5*\n", Status::ConversionError, {1.5, 2.5, 3.5, 4.5, u}},
+      {"1.5 2.5 x 4 5\n", Status::SyntaxError, {1.5, 2.5, u, u, u}},
+      {"1.5 2.5x 3 4 5\n", Status::SyntaxError, {1.5, u, u, u, u}},
+      {"1.5 2.5.1 3 4 5\n", Status::SyntaxError, {1.5, u, u, u, u}},
+      {"1.5 2.5 3.5 4.5 5.5\r\r\n", Status::SyntaxError, {1.5, 2.5, 3.5, 4.5, u}},
+      {"1.5 2.5\r 3 4 5\n", Status::SyntaxError, {1.5, u, u, u, u}},
+      {"1.5 2.5 3.5 4.5 1E400\n", Status::ConversionError, {1.5, 2.5, 3.5, 4.5, u}},
+  };
+  for (const Case& c : cases) {
+    const std::string where = testing::PrintToString(c.content);
+    expectReals(readReals(open(c.content), 5), c.status, c.values, where);
+  }
+
+  const std::vector<IntCase> intCases = {
+      {"2147483647 -2147483648 +7 007 -0\n", Status::Ok, {2147483647, -2147483647 - 1, 7, 7, 0}},
+      {"1 2 2147483648 4\n", Status::ConversionError, {1, 2, unset, unset}},
+      {"1 2 -2147483649 4\n", Status::ConversionError, {1, 2, unset, unset}},
+      {"1 2 99999999999999999999999 4\n", Status::ConversionError, {1, 2, unset, unset}},
+      {"1 2 000000000000000000000003 4\n", Status::Ok, {1, 2, 3, 4}},
+      {"1 2 3.9 -4.9\n", Status::Ok, {1, 2, 3, -4}},
+      {"1 2 - +\n", Status::Ok, {1, 2, 0, 0}},
+  };
+  runIntCases(intCases);
+}
+
+// Long digit strings, on either side of the limits of the quick conversion
+// (19 digits in all, integers up to 2^53): every text gives the nearest
+// double, as a correctly rounded conversion of the same text does.
+TEST_F(FreeFormReaderTest, LongDigitStringsGiveTheNearestDouble) {
+  const std::vector<std::string> texts = {
+      "123456789012345",          "1234567890123456",      "9007199254740992",     "9007199254740993",
+      "9007199254740995",         "-9007199254740993",     "18014398509481985",    "1234567890123456789",
+      "9999999999999999999",      "12345678901234567890",  "0.1234567890123456789", "0.12345678901234567891",
+      "1.000000000000000111",     "1.0000000000000001110", "4503599627370496.5",   "4503599627370497.5",
+      "0.0000000000000000001",    "000000000000000000001.5", "123456789.0123456789", "12345678.90123456789",
+      "999999999999999999999999", "0.30000000000000001665",
+  };
+  std::string content;
+  for (const std::string& text : texts) content += text + " " + text + "\n";
+  TextRecordFile& file = open(content);
+  for (const std::string& text : texts) {
+    const double expected = std::strtod(text.c_str(), nullptr);
+    expectReals(readReals(file, 2), Status::Ok, {expected, expected}, text);
+  }
+}
+
+// Values of all lengths and shapes, blank and tab separated, five to a
+// record as in a ship data file, against a correctly rounded conversion.
+TEST_F(FreeFormReaderTest, ManyPlainRecordsGiveTheNearestDoubles) {
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&state](std::uint64_t bound) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % bound;
+  };
+  std::vector<std::string> texts;
+  std::string content;
+  for (int record = 0; record < 4000; ++record) {
+    for (int column = 0; column < 5; ++column) {
+      std::string text;
+      const std::uint64_t sign = next(6);
+      if (sign == 0) text += '-';
+      if (sign == 1) text += '+';
+      const std::size_t digits = 1 + next(21);
+      const std::size_t point = next(digits + 2);  // past the digits: no point
+      for (std::size_t i = 0; i < digits; ++i) {
+        if (i == point) text += '.';
+        text += static_cast<char>('0' + next(10));
+      }
+      if (point == digits) text += '.';
+      texts.push_back(text);
+      content += text;
+      content += next(4) == 0 ? "\t" : " ";
+    }
+    content += record % 3 == 0 ? "\r\n" : "\n";
+  }
+  TextRecordFile& file = open(content);
+  for (std::size_t first = 0; first < texts.size(); first += 5) {
+    std::vector<double> expected;
+    for (std::size_t i = first; i < first + 5; ++i) expected.push_back(std::strtod(texts[i].c_str(), nullptr));
+    expectReals(readReals(file, 5), Status::Ok, expected, texts[first]);
+  }
+  EXPECT_EQ(readValues(file, {}), Status::EndOfFile);
+}
+
+// Records that end exactly where a block read ends, or cross it, read the
+// same as any other.
+TEST_F(FreeFormReaderTest, PlainRecordsAtTheEndOfABlock) {
+  const std::string record = "1.25 2.5 3.75 4 -5";
+  const std::vector<double> values = {1.25, 2.5, 3.75, 4.0, -5.0};
+  for (const std::size_t tail : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+    // Filler records, then the record, so that its last byte is the
+    // buffer's last (tail 0, unterminated), or nearly.
+    const std::size_t size = initialBufferSize - tail;
+    const std::string filler = "9 9 9 9 9";
+    std::string content;
+    while (content.size() + 2 * (filler.size() + 1) + record.size() <= size) content += filler + "\n";
+    content += filler + std::string(size - record.size() - content.size() - filler.size() - 1, ' ') + "\n";
+    const auto fillers = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
+    content += record;
+    ASSERT_EQ(content.size(), size);
+    for (const bool terminated : {false, true}) {
+      TextRecordFile& file = open(terminated ? content + "\n" : content);
+      for (std::size_t i = 0; i < fillers; ++i) ASSERT_EQ(readReals(file, 5).status, Status::Ok);
+      expectReals(readReals(file, 5), Status::Ok, values, "tail " + std::to_string(tail));
+      EXPECT_EQ(readReals(file, 1).status, Status::EndOfFile);
+    }
+  }
 }
 
 // The fatal report of each status: its message line, naming the unit and the

@@ -88,6 +88,8 @@ TEST_F(RecordFileTest, RecordsAcrossTheEndOfARead) {
       {"CR and LF on either side of the read's end", std::string(block - 1, 'f') + "\r\ng\n",
        {std::string(block - 1, 'f'), "g"}},
       {"a line of 20000 bytes", "s\n" + line + "\r\nt", {"s", line, "t"}},
+      {"a line longer than three buffers", "s\n" + std::string(3 * block + 1, 'x') + "\r\nt",
+       {"s", std::string(3 * block + 1, 'x'), "t"}},
       {"unterminated at twice the buffer", std::string(2 * block, 'h'), {std::string(2 * block, 'h')}},
   };
   for (const Case& c : cases) {
