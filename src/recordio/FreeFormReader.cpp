@@ -8,6 +8,7 @@
 #include "recordio/Condition.h"
 #include "recordio/Diagnostic.h"
 #include "recordio/NumberConversion.h"
+#include "recordio/PlainLine.h"
 #include "recordio/PlainNumber.h"
 #include "recordio/TextRecordFile.h"
 
@@ -413,6 +414,7 @@ const char* readPlainRecord(const char* p, const char* end, std::span<const Free
 }  // namespace
 
 ReadStatus readValues(TextRecordFile& file, std::span<const FreeFormItem> items) {
+  if (!items.empty() && readPlainLine(file, items)) return ReadStatus::Ok;
   if (!readRecord(file, true)) return ReadStatus::EndOfFile;
   if (items.empty()) return ReadStatus::Ok;  // the read only consumes the record
   const std::string_view record = file.record();

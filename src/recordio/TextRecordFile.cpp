@@ -53,7 +53,7 @@ void growBuffer(TextRecordFile& file) {
   const std::size_t capacity = file.capacity * 2;
   std::unique_ptr<char[]> larger;
   try {
-    larger.reset(new char[capacity]);
+    larger.reset(new char[capacity + readSlack]);
   } catch (const std::bad_alloc&) {
     failUnit(message::inputRecordTooLong, file);
   }
@@ -172,7 +172,7 @@ int openUnit(int unit, std::string_view name, bool errorBranch) {
   TextRecordFile& file = unitTable[static_cast<std::size_t>(unit)];
   resetUnit(unit);
   try {
-    file.buffer.reset(new char[initialBufferSize]);
+    file.buffer.reset(new char[initialBufferSize + readSlack]);
   } catch (const std::bad_alloc&) {
     platform::closeFile(opened.handle);
     if (errorBranch) {

@@ -20,7 +20,7 @@ struct TextRecordFile {
   platform::FileHandle handle = platform::invalidHandle;
   bool readOnly = false;
   bool truncatePending = false;
-  std::unique_ptr<char[]> buffer;  // read-ahead; its capacity doubles for long records
+  std::unique_ptr<char[]> buffer;  // read-ahead, capacity plus readSlack; doubles for long records
   std::size_t capacity = 0;
   std::size_t nextByte = 0;
   std::size_t bytesLeft = 0;
@@ -41,6 +41,9 @@ struct TextRecordFile {
 // size only sets how much each platform read asks for: records are the same
 // whatever it is.
 inline constexpr std::size_t initialBufferSize = 65536;
+// Bytes allocated past the capacity and never filled: the reader's wide
+// loads may start near the last byte read and run on past it.
+inline constexpr std::size_t readSlack = 128;
 inline constexpr int unitLimit = 8;  // unit numbers 0 to 7 can be connected
 
 // The connected file of `unit`. The unit must be connected.
