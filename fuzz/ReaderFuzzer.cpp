@@ -1,15 +1,19 @@
 // fuzz_reader: the free-form value reader over arbitrary file contents.
 // The first byte picks the item list (the four reads the program makes);
-// the rest is the file, read until a read gives anything but Ok.
+// the rest is the file, read until a read gives anything but Ok, once with
+// each scan mode: both must give the same statuses and the same bits.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "FuzzInput.h"
 #include "platform/Process.h"
 #include "recordio/FreeFormReader.h"
+#include "recordio/ReaderScanMode.h"
 #include "recordio/TextRecordFile.h"
 
 namespace shipmatch::fuzz {
@@ -17,7 +21,10 @@ namespace {
 
 constexpr int unit = 1;
 
-void readUntilStop(TextRecordFile& file, std::uint8_t selector) {
+// Every read's status and the bits of every item after it.
+using ReadTrace = std::vector<std::uint64_t>;
+
+void readUntilStop(TextRecordFile& file, std::uint8_t selector, ReadTrace& trace) {
   std::array<std::int32_t, 6> integers{};
   std::array<double, 5> reals{};
   const std::array oneInteger{FreeFormItem(integers[0])};
@@ -38,9 +45,12 @@ void readUntilStop(TextRecordFile& file, std::uint8_t selector) {
     status = readValues(file, items);
     // Overflow is a conversion error, never an infinity, and no text reads
     // as not-a-number: whatever the status, every real item stays finite.
+    trace.push_back(static_cast<std::uint64_t>(status));
     for (double value : reals) {
       if (!std::isfinite(value)) __builtin_trap();
+      trace.push_back(std::bit_cast<std::uint64_t>(value));
     }
+    for (std::int32_t value : integers) trace.push_back(static_cast<std::uint32_t>(value));
   } while (status == ReadStatus::Ok);
 }
 
@@ -52,13 +62,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   static const fuzz::MemoryFile input("fuzz_reader");
   input.replace(data + 1, size - 1);
-  try {
-    if (openUnit(fuzz::unit, input.path(), true) != 0) __builtin_trap();
-    fuzz::readUntilStop(unitFile(fuzz::unit), data[0]);
-  } catch (const platform::ProcessExit&) {
-    // A fatal diagnostic of the record layer (an allocation refused): the
-    // run would end here; the next input starts afresh.
+  static fuzz::ReadTrace traces[2];
+  for (fuzz::ReadTrace& trace : traces) trace.clear();
+  const ReaderScanMode modes[2] = {ReaderScanMode::Scalar, ReaderScanMode::Avx2};
+  int traced = 0;
+  for (const ReaderScanMode mode : modes) {
+    if (!setReaderScanMode(mode)) continue;
+    try {
+      if (openUnit(fuzz::unit, input.path(), true) != 0) __builtin_trap();
+      fuzz::readUntilStop(unitFile(fuzz::unit), data[0], traces[traced]);
+    } catch (const platform::ProcessExit&) {
+      // A fatal diagnostic of the record layer (an allocation refused): the
+      // run would end here; the next input starts afresh.
+    }
+    closeUnit(fuzz::unit);
+    ++traced;
   }
-  closeUnit(fuzz::unit);
+  if (traced == 2 && traces[0] != traces[1]) __builtin_trap();
   return 0;
 }
