@@ -77,6 +77,21 @@ BENCHMARK(renderFixedFieldStrings)->Unit(benchmark::kMicrosecond);
 // A result line built in place, as writeMatchRow builds it before writing.
 void buildResultLines(benchmark::State& state) {
   const std::vector<MatchRow>& rows = fullSizeRows();
+  std::vector<char> line(resultLineLayout.reach);
+  for (auto _ : state) {
+    for (const MatchRow& row : rows) {
+      const auto values = lineValues(row);
+      benchmark::DoNotOptimize(buildLine(line, resultLineLayout, values));
+      benchmark::DoNotOptimize(line.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows.size()));
+}
+BENCHMARK(buildResultLines)->Unit(benchmark::kMicrosecond);
+
+// The same lines through the format itself, groups walked on every line.
+void buildResultLinesFromFormat(benchmark::State& state) {
+  const std::vector<MatchRow>& rows = fullSizeRows();
   std::vector<char> line(formatReach(resultLineFormat));
   for (auto _ : state) {
     for (const MatchRow& row : rows) {
@@ -87,7 +102,7 @@ void buildResultLines(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows.size()));
 }
-BENCHMARK(buildResultLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(buildResultLinesFromFormat)->Unit(benchmark::kMicrosecond);
 
 // writeMatchRow itself, one record and one write a row, to /dev/null.
 void writeResultLines(benchmark::State& state) {

@@ -12,7 +12,7 @@ void writeMatchRow(TextRecordFile& file, const MatchRow& row) {
       row.tag,         row.hour,           row.minute,       row.second,
       row.scaledValue, row.secondaryValue, row.primaryValue, row.primaryOffset,
   };
-  writeFormattedRecord(file, resultLineFormat, values);
+  writeFormattedRecord(file, resultLineLayout, values);
 }
 
 }  // namespace shipmatch

@@ -7,6 +7,7 @@
 #include <limits>
 #include <system_error>
 
+#include "recordio/ScaledRounding.h"
 #include "recordio/TextRecordFile.h"
 
 namespace shipmatch {
@@ -23,6 +24,11 @@ constexpr FormatItem runCodeItems[] = {integerField(3, 3)};
 static_assert(formatReach(resultLineItems) == 45);
 static_assert(formatReach(runCodeItems) == 3);
 
+constexpr auto resultLineFields = placeFields<dataFieldCount(resultLineItems)>(resultLineItems);
+static_assert(resultLineFields.size() == 8);
+static_assert(resultLineFields[0].start == 0 && resultLineFields[3].start == 8 && resultLineFields[4].start == 11);
+static_assert(resultLineFields[7].start == 38 && resultLineFields[7].width == 7);
+
 // Fields and lines up to this size are built on the stack; the result line
 // is built 9000 times a run and must not touch the heap.
 constexpr std::size_t stackCapacity = 256;
@@ -36,6 +42,29 @@ std::size_t placeRight(std::span<char> field, std::size_t pos, std::string_view 
   return pos;
 }
 
+// Renders `value` into its field, or asterisks when there is no value of the
+// field's type. The field must lie inside `line`.
+void renderPlacedField(std::span<char> line, const PlacedField& placed, const FieldValue* value) {
+  const std::span<char> field = line.subspan(placed.start, static_cast<std::size_t>(placed.width));
+  if (placed.kind == FormatItem::Kind::IntegerField) {
+    const auto* integer = value != nullptr ? std::get_if<std::int32_t>(value) : nullptr;
+    if (integer != nullptr) {
+      renderIntegerFieldInto(field, *integer, placed.digits);
+    } else {
+      fillAsterisks(field);
+    }
+  } else {
+    const auto* real = value != nullptr ? std::get_if<double>(value) : nullptr;
+    if (real != nullptr) {
+      renderFixedFieldInto(field, *real, placed.digits);
+    } else {
+      fillAsterisks(field);
+    }
+  }
+}
+
+// Walks a format as it stands, groups and all, for the formats that are not
+// worked out beforehand.
 class LineBuilder {
  public:
   LineBuilder(std::span<char> line, std::span<const FieldValue> values) : line_(line), values_(values) {
@@ -47,7 +76,7 @@ class LineBuilder {
       switch (item.kind) {
         case FormatItem::Kind::IntegerField:
         case FormatItem::Kind::FixedField:
-          placeField(item, takeValue());
+          placeField(item);
           break;
         case FormatItem::Kind::PositionSkip:
           column_ += static_cast<std::size_t>(std::max(item.count, 0));
@@ -62,33 +91,13 @@ class LineBuilder {
   std::size_t extent() const { return extent_; }
 
  private:
-  const FieldValue* takeValue() {
-    if (nextValue_ >= values_.size()) return nullptr;
-    return &values_[nextValue_++];
-  }
-
-  void placeField(const FormatItem& item, const FieldValue* value) {
-    const auto width = static_cast<std::size_t>(std::max(item.width, 0));
-    const std::size_t start = column_;
-    column_ += width;
+  void placeField(const FormatItem& item) {
+    const PlacedField placed{item.kind, column_, std::max(item.width, 0), item.digits};
+    const FieldValue* value = nextValue_ < values_.size() ? &values_[nextValue_++] : nullptr;
+    column_ += static_cast<std::size_t>(placed.width);
     if (column_ > line_.size()) return;  // the caller's buffer is short: leave the field out
     extent_ = column_;
-    const std::span<char> field = line_.subspan(start, width);
-    if (item.kind == FormatItem::Kind::IntegerField) {
-      const auto* integer = value != nullptr ? std::get_if<std::int32_t>(value) : nullptr;
-      if (integer != nullptr) {
-        renderIntegerFieldInto(field, *integer, item.digits);
-      } else {
-        fillAsterisks(field);
-      }
-    } else {
-      const auto* real = value != nullptr ? std::get_if<double>(value) : nullptr;
-      if (real != nullptr) {
-        renderFixedFieldInto(field, *real, item.digits);
-      } else {
-        fillAsterisks(field);
-      }
-    }
+    renderPlacedField(line_, placed, value);
   }
 
   std::span<char> line_;
@@ -98,42 +107,94 @@ class LineBuilder {
   std::size_t extent_ = 0;
 };
 
-}  // namespace
-
-constinit const FieldFormat resultLineFormat{resultLineItems};
-constinit const FieldFormat runCodeFormat{runCodeItems};
-
-void renderIntegerFieldInto(std::span<char> field, std::int32_t value, int minDigits) {
-  const bool negative = value < 0;
-  // Unsigned negation keeps the magnitude of INT32_MIN, 2147483648.
-  std::uint32_t magnitude = negative ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  std::array<char, 10> reversedDigits{};
-  std::size_t digitCount = 0;
-  for (; magnitude != 0; magnitude /= 10) reversedDigits[digitCount++] = static_cast<char>('0' + magnitude % 10);
-
-  const std::size_t paddedCount = std::max(digitCount, static_cast<std::size_t>(std::max(minDigits, 0)));
-  if ((negative ? 1 : 0) + paddedCount > field.size()) {
+// Lays out a rounded value: sign, integer digits (none when the integer part
+// is 0), point, fraction digits; a 0 before the point where there is room.
+void placeFixedText(std::span<char> field, bool negative, std::string_view integerDigits,
+                    std::string_view fractionDigits) {
+  const std::size_t width = field.size();
+  const std::size_t length = (negative ? 1 : 0) + integerDigits.size() + 1 + fractionDigits.size();
+  if (length > width) {
     fillAsterisks(field);
     return;
   }
-  std::size_t pos = field.size();
-  for (std::size_t i = 0; i < digitCount; ++i) field[--pos] = reversedDigits[i];
-  for (std::size_t i = digitCount; i < paddedCount; ++i) field[--pos] = '0';
+  std::size_t pos = placeRight(field, width, fractionDigits);
+  field[--pos] = '.';
+  if (!integerDigits.empty()) {
+    pos = placeRight(field, pos, integerDigits);
+  } else if (length < width) {
+    field[--pos] = '0';
+  }
   if (negative) field[--pos] = '-';
   std::fill(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(pos), ' ');
 }
 
-void renderFixedFieldInto(std::span<char> field, double value, int decimals) {
-  const std::size_t width = field.size();
-  const double magnitude = std::fabs(value);
-  const bool belowNormal = magnitude != 0.0 && magnitude < std::numeric_limits<double>::min();
-  // Sign aside, the shortest text is the point and the decimals.
-  if (!std::isfinite(value) || belowNormal || decimals < 0 || static_cast<std::size_t>(decimals) + 1 > width) {
-    fillAsterisks(field);
-    return;
+// "00" to "99": two digits a step halves the chain of divisions.
+constexpr std::array<char, 200> digitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
   }
-  const auto decimalCount = static_cast<std::size_t>(decimals);
+  return pairs;
+}();
 
+char* writeDigitPair(char* end, std::uint64_t pairValue) {
+  end -= 2;
+  end[0] = digitPairs[static_cast<std::size_t>(2 * pairValue)];
+  end[1] = digitPairs[static_cast<std::size_t>(2 * pairValue + 1)];
+  return end;
+}
+
+// Writes the last `count` decimal digits of `value`, leading zeros included,
+// before `end`; gives where they start and leaves the higher digits in `value`.
+char* writeLowDigits(char* end, std::uint64_t& value, int count) {
+  for (; count >= 2; count -= 2, value /= 100) end = writeDigitPair(end, value % 100);
+  if (count == 1) {
+    *--end = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+  return end;
+}
+
+// Blanks from `begin` up to `end`.
+void fillBlanks(char* begin, char* end) { std::fill(begin, end, ' '); }
+
+// Puts `c` just before `pos`, when `pos` is not yet at the field's start
+// `begin`; says whether there was room.
+bool putBefore(char*& pos, const char* begin, char c) {
+  if (pos == begin) return false;
+  *--pos = c;
+  return true;
+}
+
+// The layout of placeFixedText for N = scaled, written straight into the
+// field from the right: N mod 10^decimals as exactly `decimals` digits, the
+// point, then the digits of I = N div 10^decimals. The field has room for the
+// point and the decimals.
+void placeScaledInteger(std::span<char> field, std::uint64_t scaled, bool signBit, int decimals) {
+  const bool negative = signBit && scaled != 0;
+  std::uint64_t integerPart = scaled;
+  char* const begin = field.data();
+  char* pos = writeLowDigits(begin + field.size(), integerPart, decimals);
+  *--pos = '.';
+  if (integerPart == 0 && pos - begin > (negative ? 1 : 0)) *--pos = '0';  // only where there is room for it
+  bool fits = true;
+  for (; fits && integerPart != 0; integerPart /= 10) {
+    fits = putBefore(pos, begin, static_cast<char>('0' + integerPart % 10));
+  }
+  if (fits && negative) fits = putBefore(pos, begin, '-');
+  if (fits) {
+    fillBlanks(begin, pos);
+  } else {
+    fillAsterisks(field);
+  }
+}
+
+// The exact rounding by to_chars, for the values the quick path leaves over.
+// Kept out of line: its text buffer would otherwise weigh on every call.
+[[gnu::noinline]] void placeThroughToChars(std::span<char> field, double magnitude, bool signBit, int decimals) {
+  const std::size_t width = field.size();
+  const auto decimalCount = static_cast<std::size_t>(decimals);
   // to_chars rounds the exact binary value once, ties to even, and gives
   // "I.F" ("0.F" when I is 0). A text longer than width + 1 cannot fit even
   // once its leading zero is dropped, so that is all the room it gets.
@@ -157,21 +218,66 @@ void renderFixedFieldInto(std::span<char> field, double value, int decimals) {
 
   const bool integerIsZero = integerDigits == "0";
   const bool roundsToZero = integerIsZero && fractionDigits.find_first_not_of('0') == std::string_view::npos;
-  const bool negative = std::signbit(value) && !roundsToZero;
-  const std::size_t length = (negative ? 1 : 0) + (integerIsZero ? 0 : integerLength) + 1 + decimalCount;
-  if (length > width) {
+  placeFixedText(field, signBit && !roundsToZero, integerIsZero ? std::string_view() : integerDigits,
+                 fractionDigits);
+}
+
+// Builds a line of `reach` columns with `build`, which gives the extent, and
+// writes columns 1 to the extent as one record.
+template <typename Build>
+void writeBuiltLine(TextRecordFile& file, std::size_t reach, Build build) {
+  if (reach <= stackCapacity) {
+    std::array<char, stackCapacity> line;
+    const std::size_t extent = build(std::span<char>(line.data(), reach));
+    writeRecord(file, std::string_view(line.data(), extent));
+    return;
+  }
+  std::string line(reach, ' ');
+  const std::size_t extent = build(std::span<char>(line));
+  writeRecord(file, std::string_view(line.data(), extent));
+}
+
+}  // namespace
+
+constinit const FieldFormat resultLineFormat{resultLineItems};
+constinit const FieldFormat runCodeFormat{runCodeItems};
+constinit const LineLayout resultLineLayout{resultLineFields, formatReach(resultLineItems)};
+
+void renderIntegerFieldInto(std::span<char> field, std::int32_t value, int minDigits) {
+  const bool negative = value < 0;
+  // Unsigned negation keeps the magnitude of INT32_MIN, 2147483648.
+  std::uint32_t magnitude = negative ? 0U - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  // Right to left: the digits, the zeros up to minDigits, the sign.
+  char* const begin = field.data();
+  char* pos = begin + field.size();
+  bool fits = true;
+  int digitCount = 0;
+  for (; fits && magnitude != 0; magnitude /= 10, ++digitCount) {
+    fits = putBefore(pos, begin, static_cast<char>('0' + magnitude % 10));
+  }
+  for (; fits && digitCount < minDigits; ++digitCount) fits = putBefore(pos, begin, '0');
+  if (fits && negative) fits = putBefore(pos, begin, '-');
+  if (fits) {
+    fillBlanks(begin, pos);
+  } else {
+    fillAsterisks(field);
+  }
+}
+
+void renderFixedFieldInto(std::span<char> field, double value, int decimals) {
+  const double magnitude = std::fabs(value);
+  const bool belowNormal = magnitude != 0.0 && magnitude < std::numeric_limits<double>::min();
+  // Sign aside, the shortest text is the point and the decimals.
+  if (!std::isfinite(value) || belowNormal || decimals < 0 || static_cast<std::size_t>(decimals) + 1 > field.size()) {
     fillAsterisks(field);
     return;
   }
-  std::size_t pos = placeRight(field, width, fractionDigits);
-  field[--pos] = '.';
-  if (!integerIsZero) {
-    pos = placeRight(field, pos, integerDigits);
-  } else if (length < width) {
-    field[--pos] = '0';  // a leading zero only where there is room for it
+  const bool signBit = std::signbit(value);
+  if (const auto scaled = nearestScaledWhenClear(magnitude, decimals)) {
+    placeScaledInteger(field, *scaled, signBit, decimals);
+  } else {
+    placeThroughToChars(field, magnitude, signBit, decimals);
   }
-  if (negative) field[--pos] = '-';
-  std::fill(field.begin(), field.begin() + static_cast<std::ptrdiff_t>(pos), ' ');
 }
 
 std::string renderIntegerField(std::int32_t value, int width, int minDigits) {
@@ -192,6 +298,19 @@ std::size_t buildLine(std::span<char> line, FieldFormat format, std::span<const 
   return builder.extent();
 }
 
+std::size_t buildLine(std::span<char> line, const LineLayout& layout, std::span<const FieldValue> values) {
+  std::fill(line.begin(), line.end(), ' ');
+  std::size_t extent = 0;
+  for (std::size_t i = 0; i < layout.fields.size(); ++i) {
+    const PlacedField& placed = layout.fields[i];
+    const std::size_t end = placed.start + static_cast<std::size_t>(placed.width);
+    if (end > line.size()) break;  // the caller's buffer is short: the fields from here on are left out
+    extent = end;
+    renderPlacedField(line, placed, i < values.size() ? &values[i] : nullptr);
+  }
+  return extent;
+}
+
 std::string formatToText(FieldFormat format, std::span<const FieldValue> values, int length) {
   const auto textLength = static_cast<std::size_t>(std::max(length, 0));
   std::string text(std::max(textLength, formatReach(format)), ' ');
@@ -201,16 +320,11 @@ std::string formatToText(FieldFormat format, std::span<const FieldValue> values,
 }
 
 void writeFormattedRecord(TextRecordFile& file, FieldFormat format, std::span<const FieldValue> values) {
-  const std::size_t reach = formatReach(format);
-  if (reach <= stackCapacity) {
-    std::array<char, stackCapacity> line;
-    const std::size_t extent = buildLine(std::span<char>(line.data(), reach), format, values);
-    writeRecord(file, std::string_view(line.data(), extent));
-    return;
-  }
-  std::string line(reach, ' ');
-  const std::size_t extent = buildLine(line, format, values);
-  writeRecord(file, std::string_view(line.data(), extent));
+  writeBuiltLine(file, formatReach(format), [&](std::span<char> line) { return buildLine(line, format, values); });
+}
+
+void writeFormattedRecord(TextRecordFile& file, const LineLayout& layout, std::span<const FieldValue> values) {
+  writeBuiltLine(file, layout.reach, [&](std::span<char> line) { return buildLine(line, layout, values); });
 }
 
 }  // namespace shipmatch

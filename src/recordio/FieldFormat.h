@@ -1,6 +1,7 @@
 // Fixed-format output fields: integers and fixed-point reals in set columns.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -56,9 +57,81 @@ constexpr std::size_t formatReach(FieldFormat format) {
   return column;
 }
 
+// A data field of a format with its groups expanded: its first column
+// (counted from 0 here) and the rule it is rendered by.
+struct PlacedField {
+  FormatItem::Kind kind;  // IntegerField or FixedField
+  std::size_t start = 0;
+  int width = 0;
+  int digits = 0;
+};
+
+// A format worked out once: its data fields in value order, each at its
+// column, and its reach. Building a line from it walks no groups.
+struct LineLayout {
+  std::span<const PlacedField> fields;
+  std::size_t reach = 0;
+};
+
+// The number of data fields of `format`, groups expanded.
+constexpr std::size_t dataFieldCount(FieldFormat format) {
+  std::size_t count = 0;
+  for (const FormatItem& item : format) {
+    switch (item.kind) {
+      case FormatItem::Kind::IntegerField:
+      case FormatItem::Kind::FixedField:
+        ++count;
+        break;
+      case FormatItem::Kind::PositionSkip:
+        break;
+      case FormatItem::Kind::Group:
+        count += static_cast<std::size_t>(item.count > 0 ? item.count : 0) * dataFieldCount(item.items);
+        break;
+    }
+  }
+  return count;
+}
+
+namespace detail {
+// Appends the data fields of `format` from `column` on, as far as `out` has
+// room; gives the column after it.
+constexpr std::size_t placeFieldsFrom(FieldFormat format, std::size_t column, std::span<PlacedField> out,
+                                      std::size_t& next) {
+  for (const FormatItem& item : format) {
+    switch (item.kind) {
+      case FormatItem::Kind::IntegerField:
+      case FormatItem::Kind::FixedField: {
+        const int width = item.width > 0 ? item.width : 0;
+        if (next < out.size()) out[next++] = PlacedField{item.kind, column, width, item.digits};
+        column += static_cast<std::size_t>(width);
+        break;
+      }
+      case FormatItem::Kind::PositionSkip:
+        column += static_cast<std::size_t>(item.count > 0 ? item.count : 0);
+        break;
+      case FormatItem::Kind::Group:
+        for (int repeat = 0; repeat < item.count; ++repeat) column = placeFieldsFrom(item.items, column, out, next);
+        break;
+    }
+  }
+  return column;
+}
+}  // namespace detail
+
+// The data fields of `format` at their columns; `Count` is dataFieldCount(format).
+template <std::size_t Count>
+constexpr std::array<PlacedField, Count> placeFields(FieldFormat format) {
+  std::array<PlacedField, Count> fields{};
+  std::size_t next = 0;
+  detail::placeFieldsFrom(format, 0, fields, next);
+  return fields;
+}
+
 // One line of the match result file: tag, hour, minute, second, then three
 // values and the primary offset.
 extern const FieldFormat resultLineFormat;
+// The same format worked out once, for the line written 9000 times a run.
+extern const LineLayout resultLineLayout;
 // The run code: the run number in three columns, at least three digits.
 extern const FieldFormat runCodeFormat;
 
@@ -85,10 +158,14 @@ void renderFixedFieldInto(std::span<char> field, double value, int decimals);
 // ignored.
 std::size_t buildLine(std::span<char> line, FieldFormat format, std::span<const FieldValue> values);
 
+// buildLine from a format worked out beforehand: the same line, the same extent.
+std::size_t buildLine(std::span<char> line, const LineLayout& layout, std::span<const FieldValue> values);
+
 // The line built from `values`, `length` characters, blanks beyond the extent.
 std::string formatToText(FieldFormat format, std::span<const FieldValue> values, int length);
 
 // The line built from `values` (columns 1 to extent), written as one record.
 void writeFormattedRecord(TextRecordFile& file, FieldFormat format, std::span<const FieldValue> values);
+void writeFormattedRecord(TextRecordFile& file, const LineLayout& layout, std::span<const FieldValue> values);
 
 }  // namespace shipmatch

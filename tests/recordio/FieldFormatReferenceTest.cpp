@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "recordio/FieldFormat.h"
+#include "recordio/ScaledRounding.h"
 
 namespace shipmatch {
 namespace {
@@ -123,6 +126,69 @@ TEST_F(FixedFieldReferenceTest, SubnormalAndSmallestNormalRegion) {
   check(std::numeric_limits<double>::denorm_min());
   check(std::numeric_limits<double>::max());
   check(-std::numeric_limits<double>::max());
+}
+
+// printf's rounding of magnitude * 10^decimals, as an integer.
+std::uint64_t printfScaled(double magnitude, int decimals) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%.*f", decimals, magnitude);
+  std::string digits(text);
+  digits.erase(digits.find('.'), 1);
+  return std::strtoull(digits.c_str(), nullptr, 10);
+}
+
+// The quick path's own verdicts where they are hardest: the scaled value lies
+// within a few ulps of n + 1/2, on both sides of the filter's margin, at every
+// magnitude the quick path takes. Each value also goes through the field
+// renderer against printf, whichever path decides it.
+TEST_F(FixedFieldReferenceTest, QuickRoundingAtItsMarginAroundHalfIntegers) {
+  std::uniform_int_distribution<int> binade(0, 52);
+  for (const int decimals : {1, 2, 4, 9, 15, 22}) {
+    SCOPED_TRACE(decimals);
+    const double scale = std::pow(10.0, decimals);
+    long decided = 0;
+    long refused = 0;
+    for (int i = 0; i < 20000; ++i) {
+      const int e = binade(random_);
+      const std::uint64_t n = (std::uint64_t{1} << e) | (random_() & ((std::uint64_t{1} << e) - 1));
+      const double nearHalf = (static_cast<double>(n) + 0.5) / scale;
+      double x = nearHalf;
+      for (int step = 0; step < 6; ++step) x = std::nextafter(x, 0.0);
+      for (int step = -6; step <= 6; ++step, x = std::nextafter(x, 1e300)) {
+        const std::optional<std::uint64_t> quick = nearestScaledWhenClear(x, decimals);
+        if (quick) {
+          ++decided;
+          const std::uint64_t expected = printfScaled(x, decimals);
+          if (*quick != expected && ++failures_ <= 20) {
+            ADD_FAILURE() << std::hexfloat << x << std::defaultfloat << " (" << x << ") d" << decimals
+                          << ": quick " << *quick << ", printf " << expected;
+          }
+        } else {
+          ++refused;
+        }
+        if (decimals == 4) check(x);
+      }
+    }
+    // Both sides of the margin were reached.
+    EXPECT_GT(decided, 0);
+    EXPECT_GT(refused, 0);
+  }
+}
+
+TEST(QuickRoundingTest, LeavesExactTiesAndLargeProductsToTheExactPath) {
+  // m/32 with m odd, times 10^4, is exactly m * 312.5.
+  for (const int m : {1, 3, 45, 395041}) EXPECT_EQ(nearestScaledWhenClear(m / 32.0, 4), std::nullopt) << m;
+  EXPECT_EQ(nearestScaledWhenClear(0.5, 0), std::nullopt);
+  EXPECT_EQ(nearestScaledWhenClear(2.5, 0), std::nullopt);
+  EXPECT_EQ(nearestScaledWhenClear(0x1p52, 0), std::nullopt);
+  EXPECT_EQ(nearestScaledWhenClear(1e15, 4), std::nullopt);
+  EXPECT_EQ(nearestScaledWhenClear(1.0, 23), std::nullopt);
+  EXPECT_EQ(nearestScaledWhenClear(std::numeric_limits<double>::infinity(), 4), std::nullopt);
+
+  EXPECT_EQ(nearestScaledWhenClear(0.0, 4), 0U);
+  EXPECT_EQ(nearestScaledWhenClear(0x1p50 - 1, 0), (std::uint64_t{1} << 50) - 1);
+  EXPECT_EQ(nearestScaledWhenClear(99.9999008178711, 4), 999999U);
+  EXPECT_EQ(nearestScaledWhenClear(0.041669998317956924, 4), 417U);
 }
 
 }  // namespace

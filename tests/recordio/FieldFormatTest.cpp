@@ -180,6 +180,52 @@ TEST(ResultLineFormatTest, ColumnsOfEachField) {
   EXPECT_EQ(formatToText(resultLineFormat, values, 45), "* 07 ** ** ********   0.0000 999.9999  0.0417");
 }
 
+TEST(LineLayoutTest, ResultLineLayoutPlacesTheFieldsOfTheFormat) {
+  const std::size_t starts[] = {0, 2, 5, 8, 11, 20, 29, 38};
+  const int widths[] = {1, 2, 2, 2, 8, 8, 8, 7};
+  ASSERT_EQ(resultLineLayout.fields.size(), 8U);
+  EXPECT_EQ(resultLineLayout.reach, 45U);
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(resultLineLayout.fields[i].start, starts[i]) << i;
+    EXPECT_EQ(resultLineLayout.fields[i].width, widths[i]) << i;
+    EXPECT_EQ(resultLineLayout.fields[i].digits, i < 4 ? widths[i] : 4) << i;
+  }
+  for (const auto& values : resultLineValueSamples()) {
+    char fromFormat[45];
+    char fromLayout[45];
+    const std::size_t formatExtent = buildLine(fromFormat, resultLineFormat, values);
+    EXPECT_EQ(buildLine(fromLayout, resultLineLayout, values), formatExtent);
+    EXPECT_EQ(std::string(fromLayout, 45), std::string(fromFormat, 45));
+  }
+}
+
+TEST(LineLayoutTest, SameLineAsTheFormatForShortBuffersAndOddValues) {
+  // Groups, skips, a trailing skip and counts below 1, which count as none.
+  static constexpr FormatItem pair[] = {positionSkip(2), integerField(2, 2)};
+  static constexpr FormatItem items[] = {fixedField(6, 2), group(2, pair), positionSkip(-3), group(0, pair),
+                                         integerField(-1), fixedField(5, 1), positionSkip(3)};
+  static constexpr auto fields = placeFields<dataFieldCount(items)>(items);
+  static_assert(fields.size() == 5);
+  const LineLayout layout{fields, formatReach(items)};
+  ASSERT_EQ(layout.reach, 22U);
+
+  const std::vector<std::vector<FieldValue>> valueLists = {
+      {-1.005, 7, -3, 0, 2.25},  // every field with a value of its type
+      {1.5, 8},                  // too few
+      {4, 9.5, 1, 2, 3, 4},      // the wrong types, and one surplus
+      {},
+  };
+  for (const auto& values : valueLists) {
+    for (std::size_t length = 0; length <= layout.reach + 2; ++length) {
+      std::string fromFormat(length, '?');
+      std::string fromLayout(length, '?');
+      const std::size_t formatExtent = buildLine(fromFormat, items, values);
+      EXPECT_EQ(buildLine(fromLayout, layout, values), formatExtent) << length;
+      EXPECT_EQ(fromLayout, fromFormat) << length;
+    }
+  }
+}
+
 TEST(WriteFormattedRecordTest, RecordEndsAtTheLastFieldWritten) {
   static constexpr FormatItem padded[] = {positionSkip(2), integerField(3), positionSkip(4)};
   static constexpr FormatItem wide[] = {fixedField(300, 4)};  // longer than the stack line
@@ -192,6 +238,25 @@ TEST(WriteFormattedRecordTest, RecordEndsAtTheLastFieldWritten) {
   writeFormattedRecord(unitFile(3), wide, real);
   closeUnit(3);
   EXPECT_EQ(readFile(path), "   42\r\n" + std::string(294, ' ') + "1.5000\r\n");
+}
+
+TEST(WriteFormattedRecordTest, LaidOutFormatWritesTheSameRecords) {
+  static constexpr FormatItem padded[] = {positionSkip(2), integerField(3), positionSkip(4)};
+  static constexpr FormatItem wide[] = {fixedField(300, 4)};
+  static constexpr auto paddedFields = placeFields<1>(padded);
+  static constexpr auto wideFields = placeFields<1>(wide);
+  const FieldValue integer[] = {42};
+  const FieldValue real[] = {1.5};
+  const FieldValue resultValues[] = {3, 14, 5, 9, -99.9999008178711, 12.5, 7.25, 0.041669998317956924};
+  TempDir dir;
+  const std::string path = dir.file("fields.dat");
+  ASSERT_EQ(openUnit(3, path, false), 0);
+  writeFormattedRecord(unitFile(3), LineLayout{paddedFields, formatReach(padded)}, integer);
+  writeFormattedRecord(unitFile(3), LineLayout{wideFields, formatReach(wide)}, real);
+  writeFormattedRecord(unitFile(3), resultLineLayout, resultValues);
+  closeUnit(3);
+  EXPECT_EQ(readFile(path), "   42\r\n" + std::string(294, ' ') + "1.5000\r\n" +
+                                "3 14 05 09 -99.9999  12.5000   7.2500  0.0417\r\n");
 }
 
 }  // namespace
