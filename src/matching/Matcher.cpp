@@ -36,6 +36,13 @@ Position partitionPoint(Position first, Position last, Pred isBefore) {
 // The same, in steps logarithmic in the distance of the answer from `first`.
 template <class Pred>
 Position gallopForward(Position first, Position last, Pred isBefore) {
+  // Events in time order land a few dozen rows apart: a short forward walk
+  // reads memory in order, which the processor fetches ahead, where the
+  // probes of a galloping search each wait for their own cache miss.
+  constexpr Position walkLimit = 48;
+  const Position walkEnd = std::min(last, first + walkLimit);
+  while (first < walkEnd && isBefore(first)) ++first;
+  if (first < walkEnd || first == last) return first;
   Position known = first;  // isBefore holds on [first, known)
   Position probe = first;
   Position step = 1;
