@@ -5,6 +5,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "recordio/DecimalDigits.h"
+
 namespace shipmatch {
 
 namespace {
@@ -23,10 +25,6 @@ constexpr std::int64_t exponentLimit = 1'000'000'000;
 constexpr std::int64_t maxPointPosition = 310;
 constexpr std::int64_t minPointPosition = -325;
 
-// Powers of ten that a double holds exactly.
-constexpr std::array<double, 23> exactPowersOfTen = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr int maxExactDigits = 15;  // any 15-digit integer is exact in a double
 
 // Real text normalised: value = digits (an integer) * 10^scale.
@@ -137,19 +135,6 @@ ConversionStatus roundDecimal(DecimalValue& decimal, double& magnitude) {
   return ConversionStatus::Ok;
 }
 
-// Accumulates the decimal digits from `p` on; gives the first non-digit.
-// Past 19 digits the sum wraps; callers do not use it then.
-const char* accumulateDigits(const char* p, const char* end, std::uint64_t& digits) {
-  std::uint64_t sum = digits;
-  for (; p != end; ++p) {
-    const std::uint64_t digit = static_cast<std::uint64_t>(static_cast<unsigned char>(*p)) - '0';
-    if (digit >= 10) break;
-    sum = sum * 10 + digit;
-  }
-  digits = sum;
-  return p;
-}
-
 // Every other text; kept out of line so that the short path stays lean.
 [[gnu::noinline]] ConversionStatus convertLongReal(std::string_view text, double& value) {
   DecimalValue decimal;
@@ -174,12 +159,12 @@ std::size_t convertPlainReal(std::string_view text, double& value) {
   if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   std::uint64_t digits = 0;
   const char* const integerStart = p;
-  p = accumulateDigits(p, end, digits);
+  p = appendDigits(p, end, digits);
   std::int64_t count = p - integerStart;
   std::int64_t scale = 0;
   if (p != end && *p == '.') {
     const char* const fractionStart = ++p;
-    p = accumulateDigits(p, end, digits);
+    p = appendDigits(p, end, digits);
     scale = fractionStart - p;
     count -= scale;
   }
@@ -190,7 +175,7 @@ std::size_t convertPlainReal(std::string_view text, double& value) {
     if (p != end && (*p == '+' || *p == '-')) exponentNegative = *p++ == '-';
     std::uint64_t exponent = 0;
     const char* const exponentStart = p;
-    p = accumulateDigits(p, end, exponent);
+    p = appendDigits(p, end, exponent);
     if (p == exponentStart || p - exponentStart > 3) return 0;
     const auto shift = static_cast<std::int64_t>(exponent);
     scale += exponentNegative ? -shift : shift;

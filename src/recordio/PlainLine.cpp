@@ -87,8 +87,8 @@ struct WindowClasses {
                                                       bool pointSeen) {
   if (count + (pointSeen ? 1 : 0) > 16) {
     std::uint64_t digits = 0;
-    plain_detail::appendDigits(text, text + integerCount, digits);
-    if (pointSeen) plain_detail::appendDigits(text + integerCount + 1, text + count + 1, digits);
+    appendDigits(text, text + integerCount, digits);
+    if (pointSeen) appendDigits(text + integerCount + 1, text + count + 1, digits);
     return digits;
   }
   const __m128i values = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), _mm_set1_epi8('0'));

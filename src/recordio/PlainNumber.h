@@ -2,9 +2,10 @@
 // and converted in one pass without the general value grammar.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "recordio/DecimalDigits.h"
 
 namespace shipmatch {
 
@@ -21,28 +22,6 @@ struct PlainDecimal {
 // Any text of up to 19 digits fits an unsigned 64-bit integer.
 inline constexpr int plainDigitLimit = 19;
 
-namespace plain_detail {
-
-// Powers of ten that a double holds exactly.
-inline constexpr std::array<double, 23> exactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// Appends the digits from `p` on to `digits`; gives the first byte after
-// them. Past 19 digits the sum wraps; the caller then rejects the text.
-inline const char* appendDigits(const char* p, const char* end, std::uint64_t& digits) {
-  std::uint64_t sum = digits;
-  for (; p != end; ++p) {
-    const auto digit = static_cast<std::uint64_t>(static_cast<unsigned char>(*p)) - '0';
-    if (digit >= 10) break;
-    sum = sum * 10 + digit;
-  }
-  digits = sum;
-  return p;
-}
-
-}  // namespace plain_detail
-
 // Reads plain decimal text at `p`, before `end`. Gives the first byte after
 // the text, or nullptr when the text there is not plain decimal text of at
 // most plainDigitLimit digits. The byte after the text is not looked at.
@@ -50,12 +29,12 @@ inline const char* scanPlainDecimal(const char* p, const char* end, PlainDecimal
   decimal = PlainDecimal{};
   if (p != end && (*p == '-' || *p == '+')) decimal.negative = *p++ == '-';
   const char* const integerStart = p;
-  p = plain_detail::appendDigits(p, end, decimal.digits);
+  p = appendDigits(p, end, decimal.digits);
   std::ptrdiff_t fractionCount = 0;
   if (p != end && *p == '.') {
     decimal.pointSeen = true;
     const char* const fractionStart = ++p;
-    p = plain_detail::appendDigits(p, end, decimal.digits);
+    p = appendDigits(p, end, decimal.digits);
     fractionCount = p - fractionStart;
   }
   const std::ptrdiff_t count = p - integerStart - (decimal.pointSeen ? 1 : 0);
@@ -71,11 +50,11 @@ inline const char* scanPlainDecimal(const char* p, const char* end, PlainDecimal
 // nearest. False otherwise: such text needs the general conversion.
 inline bool plainToDouble(const PlainDecimal& decimal, double& value) {
   constexpr std::uint64_t exactIntegerLimit = 1ULL << 53;
-  static_assert(plainDigitLimit < plain_detail::exactPowersOfTen.size());
+  static_assert(plainDigitLimit < exactPowersOfTen.size());
   if (decimal.digits > exactIntegerLimit) return false;
   // Signed: the conversion of a signed integer is one instruction.
   const double magnitude = static_cast<double>(static_cast<std::int64_t>(decimal.digits)) /
-                           plain_detail::exactPowersOfTen[static_cast<std::size_t>(decimal.fractionDigits)];
+                           exactPowersOfTen[static_cast<std::size_t>(decimal.fractionDigits)];
   value = decimal.negative ? -magnitude : magnitude;
   return true;
 }

@@ -1,11 +1,12 @@
 // The quick path of fixed-point rounding: one double product settles most values.
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+
+#include "recordio/DecimalDigits.h"
 
 namespace shipmatch {
 
@@ -21,11 +22,6 @@ namespace shipmatch {
 // half-integer. When that exceeds ulp(y), z lies more than ulp(y)/2 from it,
 // inside the same interval (r - 1/2, r + 1/2): z rounds to r, and is no tie.
 inline std::optional<std::uint64_t> nearestScaledWhenClear(double magnitude, int decimals) {
-  // 10^0 to 10^22, the powers of ten a double holds exactly.
-  static constexpr std::array<double, 23> exactPowersOfTen = {
-      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
-  };
   if (decimals < 0 || decimals >= static_cast<int>(exactPowersOfTen.size())) return std::nullopt;
   const double y = magnitude * exactPowersOfTen[static_cast<std::size_t>(decimals)];
   if (!(y < 0x1p52)) return std::nullopt;  // also refuses infinities and NaNs
