@@ -26,6 +26,34 @@ RecordFile::RecordFile(int unit, std::string name, const platform::OpenedFile& o
       buffer_(std::move(buffer)),
       capacity_(initialBufferSize) {}
 
+RecordFile::~RecordFile() {
+  if (connected()) close();
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept { *this = std::move(other); }
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this == &other) return *this;
+  if (connected()) close();
+  unit_ = other.unit_;
+  name_ = std::move(other.name_);
+  handle_ = std::exchange(other.handle_, platform::invalidHandle);
+  readOnly_ = other.readOnly_;
+  truncatePending_ = other.truncatePending_;
+  buffer_ = std::move(other.buffer_);
+  capacity_ = other.capacity_;
+  nextByte_ = other.nextByte_;
+  bytesLeft_ = other.bytesLeft_;
+  recordStart_ = other.recordStart_;
+  recordEnd_ = other.recordEnd_;
+  recordPos_ = other.recordPos_;
+  lineNumber_ = other.lineNumber_;
+  fileEnded_ = other.fileEnded_;
+  osError_ = other.osError_;
+  outputRecord_ = std::move(other.outputRecord_);
+  return *this;
+}
+
 // Doubles the read-ahead buffer, keeping its bytes. False when memory is short.
 bool RecordFile::growBuffer() {
   const std::size_t capacity = capacity_ * 2;

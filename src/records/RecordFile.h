@@ -36,6 +36,10 @@ class RecordFile {
   RecordFile() = default;
   // Takes over an open handle; `buffer` holds initialBufferSize + readSlack bytes.
   RecordFile(int unit, std::string name, const platform::OpenedFile& opened, std::unique_ptr<char[]> buffer);
+  // A file still connected when it goes is closed quietly.
+  ~RecordFile();
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
 
   int unit() const { return unit_; }
   const std::string& name() const { return name_; }

@@ -48,6 +48,22 @@ Failure openFailure(int message, int unit, std::string name, int osError) {
   return failure;
 }
 
+// `file` over what the open gave, with its read-ahead buffer; or the failure.
+std::optional<Failure> connect(int unit, const platform::OpenedFile& opened, const std::string& resolved,
+                               RecordFile& file) {
+  if (opened.error != 0) {
+    const OpenFailureMessage reason = openFailureMessage(opened.error);
+    return openFailure(reason.message, unit, resolved, reason.showsSystemError ? opened.error : 0);
+  }
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[initialBufferSize + readSlack]);
+  if (!buffer) {
+    platform::closeFile(opened.handle);
+    return openFailure(message::outOfMemory, unit, resolved, 0);
+  }
+  file = RecordFile(unit, resolved, opened, std::move(buffer));
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string cleanUnitName(std::string_view name) {
@@ -96,19 +112,15 @@ std::optional<Failure> openUnit(int unit, std::string_view name) {
     return openFailure(message::badFileName, unit, std::move(resolved), 0);
   }
 
-  const platform::OpenedFile opened = platform::openShared(resolved);
-  if (opened.error != 0) {
-    const OpenFailureMessage reason = openFailureMessage(opened.error);
-    return openFailure(reason.message, unit, std::move(resolved), reason.showsSystemError ? opened.error : 0);
+  if (std::optional<Failure> failure = connect(unit, platform::openShared(resolved), resolved, unitTable[slot])) {
+    return failure;
   }
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[initialBufferSize + readSlack]);
-  if (!buffer) {
-    platform::closeFile(opened.handle);
-    return openFailure(message::outOfMemory, unit, std::move(resolved), 0);
-  }
-  unitTable[slot] = RecordFile(unit, std::move(resolved), opened, std::move(buffer));
-  signalView[slot].store(opened.handle + 1);
+  signalView[slot].store(unitTable[slot].handle() + 1);
   return std::nullopt;
+}
+
+std::optional<Failure> openForInspection(int unit, const std::string& resolvedName, RecordFile& file) {
+  return connect(unit, platform::openForReading(resolvedName), resolvedName, file);
 }
 
 RecordFile& unitFile(int unit) { return unitTable[checkedUnit(unit)]; }

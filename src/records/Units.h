@@ -28,6 +28,11 @@ std::string resolveUnitName(const std::string& cleaned, const std::optional<std:
 // Gives the failure (29, 9, 42, 43, 30 or 41) and leaves the unit free.
 std::optional<Failure> openUnit(int unit, std::string_view name);
 
+// Opens the existing file `resolvedName` for reading only, to look at it:
+// nothing is created, changed or locked, and no unit is connected (`unit`
+// only names the file in failures). Gives the failure as openUnit would.
+std::optional<Failure> openForInspection(int unit, const std::string& resolvedName, RecordFile& file);
+
 // The connected file of `unit`. The unit must be connected.
 RecordFile& unitFile(int unit);
 

@@ -640,5 +640,45 @@ TEST_F(FreeFormReaderTest, ParseNumberVectorsThroughTheReader) {
   }
 }
 
+// What a read notes of the notations it met; the values are the same as
+// without notes.
+TEST_F(FreeFormReaderTest, NotesTellWhatLeftItemsUnchangedOrReadUnusually) {
+  struct NotesCase {
+    std::string content;
+    ReadNotes notes;
+  };
+  const NotesCase cases[] = {
+      {"1 2 3\n", {}},
+      {"1,,3\n", {.itemsLeftUnchanged = 1, .nullValue = true}},
+      {"1 2/\n", {.itemsLeftUnchanged = 1, .slash = true}},
+      {"/\n", {.itemsLeftUnchanged = 3, .slash = true}},
+      {"T 2 3\n", {.logicalValue = true}},
+      {"3*7\n", {.repeatCount = true}},
+      {"2* 5\n", {.itemsLeftUnchanged = 2, .nullValue = true, .repeatCount = true}},
+      {"(1.5,2.5) 2 3\n", {.pair = true}},
+      {"1\n\n2 3\n", {.recordsAfterFirst = 2}},
+      {"1, 2, 3\n", {}},
+  };
+  for (const NotesCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.content));
+    std::vector<double> values(3, unsetReal);
+    std::vector<double> plain(3, unsetReal);
+    const std::vector<FreeFormItem> items{FreeFormItem(values[0]), FreeFormItem(values[1]), FreeFormItem(values[2])};
+    const std::vector<FreeFormItem> plainItems{FreeFormItem(plain[0]), FreeFormItem(plain[1]),
+                                               FreeFormItem(plain[2])};
+    ReadNotes notes;
+    EXPECT_EQ(readValues(open(c.content), items, notes), Status::Ok);
+    EXPECT_EQ(readValues(open(c.content), plainItems), Status::Ok);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(bitsOf(values[i]), bitsOf(plain[i])) << i;
+    EXPECT_EQ(notes.itemsLeftUnchanged, c.notes.itemsLeftUnchanged);
+    EXPECT_EQ(notes.nullValue, c.notes.nullValue);
+    EXPECT_EQ(notes.slash, c.notes.slash);
+    EXPECT_EQ(notes.logicalValue, c.notes.logicalValue);
+    EXPECT_EQ(notes.repeatCount, c.notes.repeatCount);
+    EXPECT_EQ(notes.pair, c.notes.pair);
+    EXPECT_EQ(notes.recordsAfterFirst, c.notes.recordsAfterFirst);
+  }
+}
+
 }  // namespace
 }  // namespace shipmatch
