@@ -21,35 +21,32 @@ std::size_t failingFrom() {
   return limit;
 }
 
+// Whether a request of `size` bytes fails, as when memory has run out.
+bool refused(std::size_t size) {
+  if (size < failingFrom()) {
+    return false;
+  }
+  errno = ENOMEM;
+  return true;
+}
+
+// The C library's own function of that name, looked up at its first use.
 template <typename Function>
-Function next(const char* name) {
-  return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+Function next(Function& found, const char* name) {
+  if (found == nullptr) {
+    found = reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+  }
+  return found;
 }
 
 }  // namespace
 
 extern "C" void* malloc(std::size_t size) noexcept {
-  using Malloc = void* (*)(std::size_t);
-  static Malloc real = nullptr;
-  if (size >= failingFrom()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  if (real == nullptr) {
-    real = next<Malloc>("malloc");
-  }
-  return real(size);
+  static void* (*real)(std::size_t) = nullptr;
+  return refused(size) ? nullptr : next(real, "malloc")(size);
 }
 
 extern "C" void* realloc(void* block, std::size_t size) noexcept {
-  using Realloc = void* (*)(void*, std::size_t);
-  static Realloc real = nullptr;
-  if (size >= failingFrom()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  if (real == nullptr) {
-    real = next<Realloc>("realloc");
-  }
-  return real(block, size);
+  static void* (*real)(void*, std::size_t) = nullptr;
+  return refused(size) ? nullptr : next(real, "realloc")(block, size);
 }
