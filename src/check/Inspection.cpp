@@ -114,7 +114,10 @@ class Inspection {
 
     const bool outOfRange = config.runCode.find('*') != std::string::npos;
     if (!openInput(events, "event times file", "read no event", !outOfRange)) return stopBeforeResult();
-    if (hasRole(ship, FileRole::EventTimes)) {
+    // The event times file is held open, locked against writers, when it
+    // is a regular file: the ship file's open then fails.
+    const bool eventsLocked = events.state == FileState::Regular || events.state == FileState::WouldBeCreatedEmpty;
+    if (eventsLocked && hasRole(ship, FileRole::EventTimes)) {
       add(Severity::Stop, "ship-path-names-event-file", Place{ship.name, {}, {}},
           "the ship data path names the event times file, which the run holds open already", quietly);
       quietStop();

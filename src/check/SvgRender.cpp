@@ -185,7 +185,7 @@ std::string dayAxis(const Axis& axis) {
     }
   }
   out += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\" fill=\"#555\">{}</text>\n",
-                     plotLeft - 8.0, axisTop + 18.0, step >= 1.0 ? "day" : "time of day");
+                     plotLeft - 24.0, axisTop + 18.0, step >= 1.0 ? "day" : "time of day");
   return out;
 }
 

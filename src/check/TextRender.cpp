@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "check/ReportNames.h"
 #include "check/Verdict.h"
 #include "check/Wording.h"
@@ -134,6 +136,7 @@ std::string renderText(const CheckReport& report, const TextOptions& options) {
   if (outcome.resultFile) {
     const ResultFileFacts& result = *outcome.resultFile;
     std::string fate(resultFateName(result.fate));
+    std::replace(fate.begin(), fate.end(), '-', ' ');
     if (result.fate == ResultFate::Written) fate = fmt::format("written with {} line(s)", result.linesWritten);
     std::string before = result.exists ? fmt::format("{} bytes", result.size) : "missing";
     if (result.modified) before += fmt::format(", modified {}", formatFileTime(*result.modified));

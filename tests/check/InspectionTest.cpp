@@ -327,6 +327,18 @@ TEST(AgreementTest, ThePredictionIsWhatTheRunDoes) {
       withConfig("   ", 17, "17\n   "),
       withConfig("times017.dat", 17, "17\ntimes017.dat"),
       withConfig("missing.dat", 17, "17\nmissing.dat"),
+      {"ship path names the result file",
+       [](const TempDir& d) {
+         writeFile(d.file("mom.inp"), "title\n17\nshipcr017.dat\n");
+         fs::copy_file(d.file("cruise017.dat"), d.file("shipcr017.dat"));
+       },
+       configOf("shipcr017.dat")},
+      {"no complete event, an earlier result",
+       [](const TempDir& d) {
+         writeFile(d.file("times017.dat"), "1 0 201 6\n");
+         writeFile(d.file("shipcr017.dat"), "old\r\n");
+       },
+       configOf("cruise017.dat")},
       {"result a directory",
        [](const TempDir& d) { ::mkdir(d.file("shipcr017.dat").c_str(), 0755); }, configOf("cruise017.dat")},
   };
@@ -352,6 +364,8 @@ TEST(AgreementTest, ThePredictionIsWhatTheRunDoes) {
       EXPECT_EQ(exists, result.fate != ResultFate::NotCreated);
       if (result.fate == ResultFate::Written) {
         EXPECT_EQ(readFile(result.name).size(), static_cast<std::size_t>(result.linesWritten) * 47);
+      } else if (result.fate == ResultFate::LeftAsItIs && exists && !fs::is_directory(result.name)) {
+        EXPECT_EQ(readFile(result.name).size(), static_cast<std::size_t>(result.size));
       }
     }
   }
