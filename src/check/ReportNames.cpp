@@ -1,71 +1,36 @@
 #include "check/ReportNames.h"
 
+#include <array>
+#include <cstddef>
+
 namespace shipmatch::check {
+namespace {
 
-std::string_view severityName(Severity severity) {
-  switch (severity) {
-    case Severity::Info: return "info";
-    case Severity::Warning: return "warning";
-    case Severity::Stop: return "stop";
-  }
-  return "info";
+// Each table lists the names in the order of the enumeration's values.
+template <class Enum, std::size_t count>
+std::string_view nameIn(const std::array<std::string_view, count>& names, Enum value) {
+  const auto index = static_cast<std::size_t>(value);
+  return index < count ? names[index] : std::string_view("unknown");
 }
 
-std::string_view fileRoleName(FileRole role) {
-  switch (role) {
-    case FileRole::RunConfig: return "run-config";
-    case FileRole::EventTimes: return "event-times";
-    case FileRole::ShipData: return "ship-data";
-    case FileRole::Result: return "result";
-  }
-  return "run-config";
-}
+constexpr std::array<std::string_view, 3> severityNames{"info", "warning", "stop"};
+constexpr std::array<std::string_view, 4> roleNames{"run-config", "event-times", "ship-data", "result"};
+constexpr std::array<std::string_view, 9> stateNames{
+    "regular", "would-be-created-empty", "directory", "missing-directory", "pipe",
+    "device",  "refused-name",           "no-access", "other"};
+constexpr std::array<std::string_view, 4> outcomeNames{"complete", "quiet-stop", "fatal", "undetermined"};
+constexpr std::array<std::string_view, 5> fateNames{"written", "created-empty", "left-as-it-is", "not-created",
+                                                    "undetermined"};
+constexpr std::array<std::string_view, 5> whereNames{"matched", "before-series", "after-series", "in-gap",
+                                                     "empty-series"};
 
-std::string_view fileStateName(FileState state) {
-  switch (state) {
-    case FileState::Regular: return "regular";
-    case FileState::WouldBeCreatedEmpty: return "would-be-created-empty";
-    case FileState::Directory: return "directory";
-    case FileState::MissingDirectory: return "missing-directory";
-    case FileState::Pipe: return "pipe";
-    case FileState::Device: return "device";
-    case FileState::RefusedName: return "refused-name";
-    case FileState::NoAccess: return "no-access";
-    case FileState::Other: return "other";
-  }
-  return "other";
-}
+}  // namespace
 
-std::string_view outcomeKindName(OutcomeKind kind) {
-  switch (kind) {
-    case OutcomeKind::Complete: return "complete";
-    case OutcomeKind::QuietStop: return "quiet-stop";
-    case OutcomeKind::Fatal: return "fatal";
-    case OutcomeKind::Undetermined: return "undetermined";
-  }
-  return "undetermined";
-}
-
-std::string_view resultFateName(ResultFate fate) {
-  switch (fate) {
-    case ResultFate::Written: return "written";
-    case ResultFate::CreatedEmpty: return "created-empty";
-    case ResultFate::LeftAsItIs: return "left-as-it-is";
-    case ResultFate::NotCreated: return "not-created";
-    case ResultFate::Undetermined: return "undetermined";
-  }
-  return "undetermined";
-}
-
-std::string_view eventWhereName(EventWhere where) {
-  switch (where) {
-    case EventWhere::Matched: return "matched";
-    case EventWhere::BeforeSeries: return "before-series";
-    case EventWhere::AfterSeries: return "after-series";
-    case EventWhere::InGap: return "in-gap";
-    case EventWhere::EmptySeries: return "empty-series";
-  }
-  return "matched";
-}
+std::string_view severityName(Severity severity) { return nameIn(severityNames, severity); }
+std::string_view fileRoleName(FileRole role) { return nameIn(roleNames, role); }
+std::string_view fileStateName(FileState state) { return nameIn(stateNames, state); }
+std::string_view outcomeKindName(OutcomeKind kind) { return nameIn(outcomeNames, kind); }
+std::string_view resultFateName(ResultFate fate) { return nameIn(fateNames, fate); }
+std::string_view eventWhereName(EventWhere where) { return nameIn(whereNames, where); }
 
 }  // namespace shipmatch::check
