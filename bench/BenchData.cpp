@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "recordio/TextRecordFile.h"
+#include "records/Units.h"
 
 namespace shipmatch::bench {
 namespace {
@@ -61,7 +61,7 @@ RunShape shapeFor(bool crlf) {
 }
 
 int openOrExit(int unit, const std::string& path) {
-  if (openUnit(unit, path, true) != 0) {
+  if (openUnit(unit, path)) {
     std::fprintf(stderr, "shipmatch benchmarks: cannot open %s\n", path.c_str());
     std::exit(1);
   }
@@ -91,8 +91,7 @@ const std::string& shipDataPath(bool crlf) {
 const EventTable& fullSizeEvents() {
   static const auto table = [] {
     auto loaded = std::make_unique<EventTable>();
-    loadEventTable(unitFile(openOrExit(1, eventTimesPath(false))), *loaded);
-    closeUnit(1);
+    if (loadEventTable(unitFile(openOrExit(1, eventTimesPath(false))), *loaded) || closeUnit(1)) std::exit(1);
     return loaded;
   }();
   return *table;
@@ -101,8 +100,7 @@ const EventTable& fullSizeEvents() {
 const ShipSeries& fullSizeSeries() {
   static const auto series = [] {
     auto loaded = std::make_unique<ShipSeries>();
-    loadShipSeries(unitFile(openOrExit(2, shipDataPath(false))), *loaded);
-    closeUnit(2);
+    if (loadShipSeries(unitFile(openOrExit(2, shipDataPath(false))), *loaded) || closeUnit(2)) std::exit(1);
     return loaded;
   }();
   return *series;

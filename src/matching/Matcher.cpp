@@ -151,17 +151,13 @@ std::int32_t TimeIndex::nearestRowIn(TimeAt timeAt, double day, std::int32_t& po
 }
 
 ShipIndex buildShipIndex(const ShipSeries& series) {
-  using TimeOrder = ShipSeries::TimeOrder;
-  bool primaryInOrder = series.primaryOrder == TimeOrder::Ascending;
-  bool secondaryInOrder = series.secondaryOrder == TimeOrder::Ascending;
-  if (series.primaryOrder == TimeOrder::Unknown || series.secondaryOrder == TimeOrder::Unknown) {
-    // One pass over the rows for both times: the series is large, the test is cheap.
-    primaryInOrder = secondaryInOrder = true;
-    const ShipRecord* rows = series.rows.get();
-    for (std::int32_t row = 1; row < series.count; ++row) {
-      primaryInOrder &= !(rows[row].primaryTime < rows[row - 1].primaryTime);
-      secondaryInOrder &= !(rows[row].secondaryTime < rows[row - 1].secondaryTime);
-    }
+  // One pass over the rows for both times: the series is large, the test is cheap.
+  bool primaryInOrder = true;
+  bool secondaryInOrder = true;
+  const ShipRecord* rows = series.rows.get();
+  for (std::int32_t row = 1; row < series.count; ++row) {
+    primaryInOrder &= !(rows[row].primaryTime < rows[row - 1].primaryTime);
+    secondaryInOrder &= !(rows[row].secondaryTime < rows[row - 1].secondaryTime);
   }
   return ShipIndex{TimeIndex(series, &ShipRecord::primaryTime, primaryInOrder),
                    TimeIndex(series, &ShipRecord::secondaryTime, secondaryInOrder)};

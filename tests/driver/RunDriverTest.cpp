@@ -12,8 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/RunDriver.h"
-#include "recordio/FieldFormat.h"
+#include "loading/RunConfig.h"
 #include "support/TestSupport.h"
 
 namespace shipmatch {

@@ -192,18 +192,6 @@ TEST(MatcherTest, SeriesInTimeOrderIsSearchedInPlace) {
   EXPECT_FALSE(otherIndex.secondary.inSeriesOrder());
 }
 
-TEST(MatcherTest, OrderNotedByTheLoaderIsTaken) {
-  const std::vector<Times> times = {{1.0, 3.0}, {2.0, 1.0}};
-  ShipSeries series = makeSeries(times);
-  series.primaryOrder = ShipSeries::TimeOrder::Unordered;
-  series.secondaryOrder = ShipSeries::TimeOrder::Unordered;
-  const ShipIndex index = buildShipIndex(series);
-  EXPECT_FALSE(index.primary.inSeriesOrder());  // as noted, though a pass would find it in order
-  EXPECT_FALSE(index.secondary.inSeriesOrder());
-  const EventRecord event{0, 0, 0, 0, 1.0};
-  EXPECT_TRUE(sameBits(matchEvent(event, series, index), fullScanMatch(event, series), 1.0));
-}
-
 TEST(MatcherTest, RangeMinimumAgreesWithScan) {
   std::mt19937_64 random(11);
   for (std::size_t size : {1u, 31u, 32u, 33u, 64u, 65u, 97u, 1000u, 4099u}) {
