@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <filesystem>
 
-#include "recordio/TextRecordFile.h"
+#include "records/Units.h"
 
 namespace shipmatch::check {
 namespace {

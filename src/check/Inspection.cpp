@@ -12,9 +12,9 @@
 #include "check/ReportNames.h"
 #include "check/SeriesAnalysis.h"
 #include "check/Wording.h"
-#include "driver/RunDriver.h"
-#include "recordio/Condition.h"
-#include "recordio/Diagnostic.h"
+#include "loading/RunConfig.h"
+#include "diagnostics/Condition.h"
+#include "diagnostics/DiagnosticText.h"
 
 namespace shipmatch::check {
 namespace {
