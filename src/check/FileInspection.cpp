@@ -14,8 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t resolvedNameLimit = 256;
-
 FileTime modificationTime(const struct stat& info) {
   return FileTime{static_cast<std::int64_t>(info.st_mtim.tv_sec), static_cast<std::int32_t>(info.st_mtim.tv_nsec)};
 }
@@ -62,19 +60,12 @@ FileState stateOfStatFailure(int code, const std::string& path) {
 
 }  // namespace
 
-std::string resolveRunName(const std::string& runDirectory, const std::string& name) {
-  if (name.empty()) return name;
-  const fs::path given(name);
-  const fs::path absolute = given.is_absolute() ? given : fs::path(runDirectory) / given;
-  std::string resolved = absolute.lexically_normal().string();
-  return resolved.size() >= resolvedNameLimit ? name : resolved;
-}
-
 FileFacts inspectFile(FileRole role, const std::string& runDirectory, std::string_view name) {
   FileFacts facts;
   facts.role = role;
   facts.name = cleanUnitName(name);
-  facts.resolvedName = resolveRunName(runDirectory, facts.name);
+  // Resolved as the run resolves it, the run directory as its current one.
+  facts.resolvedName = resolveUnitName(facts.name, runDirectory);
   // The run refuses these names before it asks the system.
   if (facts.name.empty() || facts.name.find('*') != std::string::npos) {
     facts.state = FileState::RefusedName;

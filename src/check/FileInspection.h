@@ -10,11 +10,6 @@
 
 namespace shipmatch::check {
 
-// `name` (already cleaned) as the run resolves it with the run directory as
-// its current directory: lexically absolute, or the name itself when that
-// form would need 256 characters or more.
-std::string resolveRunName(const std::string& runDirectory, const std::string& name);
-
 // What the run would meet opening `name` (as the run is given it, before
 // cleaning) from `runDirectory`.
 FileFacts inspectFile(FileRole role, const std::string& runDirectory, std::string_view name);

@@ -9,18 +9,11 @@
 #include <vector>
 
 #include "check/Report.h"
+#include "diagnostics/Failure.h"
 #include "loading/EventTable.h"
 #include "loading/ShipSeries.h"
 
 namespace shipmatch::check {
-
-// The first value the run would refuse: it ends the run with this message.
-struct ReadFailure {
-  int messageNumber = 0;
-  int unit = 0;
-  std::string resolvedName;
-  Place place;
-};
 
 struct LoadedInputs {
   std::unique_ptr<EventTable> events = std::make_unique<EventTable>();
@@ -37,7 +30,7 @@ struct LoadedInputs {
   std::optional<int> firstShipLineNotRead;
 
   std::vector<Finding> findings;  // from the reading itself, in file order
-  std::optional<ReadFailure> failure;
+  std::optional<Failure> failure;  // the first value the run would refuse: it ends the run
 };
 
 // Loads both inputs as the run would: only regular files are read; any

@@ -12,9 +12,9 @@
 #include "check/ReportNames.h"
 #include "check/SeriesAnalysis.h"
 #include "check/Wording.h"
-#include "loading/RunConfig.h"
 #include "diagnostics/Condition.h"
 #include "diagnostics/DiagnosticText.h"
+#include "loading/RunConfig.h"
 
 namespace shipmatch::check {
 namespace {
@@ -39,11 +39,20 @@ std::string canonicalDirectory(const std::string& directory) {
   return path.string();
 }
 
-// The run's own message line, without its line end.
-std::string diagnosticLine(int message, int unit, std::string_view name) {
-  std::string line = composeDiagnosticLine(severeCondition(message), unit, name);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return line;
+// What the run writes before its traceback, as the lines a person sees,
+// without their line ends.
+std::vector<std::string> failureLines(const Failure& failure) {
+  std::vector<std::string> lines;
+  const std::string text = composeFailureLines(failure);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
 }
 
 std::string_view messageText(int message) {
@@ -143,11 +152,12 @@ class Inspection {
   }
   const FileFacts& addFile(FileFacts file) { return report_.files[addFileIndex(std::move(file))]; }
 
-  void fatal(int message, int unit, std::string_view name) {
+  void fatal(const Failure& failure) {
     report_.outcome.kind = OutcomeKind::Fatal;
-    report_.outcome.exitStatus = message;
-    report_.outcome.diagnosticLines = {diagnosticLine(message, unit, name)};
+    report_.outcome.exitStatus = failure.message;
+    report_.outcome.diagnosticLines = failureLines(failure);
   }
+  void fatal(int message, int unit, const std::string& name) { fatal(Failure{message, unit, name, 0, 0, 0}); }
 
   void quietStop() {
     report_.outcome.kind = OutcomeKind::QuietStop;
@@ -296,7 +306,7 @@ class Inspection {
     }
     report_.findings.insert(report_.findings.end(), shipFirst, inputs.findings.end());
     if (inputs.failure) {
-      fatal(inputs.failure->messageNumber, inputs.failure->unit, inputs.failure->resolvedName);
+      fatal(*inputs.failure);
       return stopBeforeResult();
     }
     if (unread_) return stopBeforeResult();

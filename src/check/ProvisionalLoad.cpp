@@ -98,7 +98,7 @@ int parseInteger(const Token& token, std::int32_t& value) {
 
 void refuse(LoadedInputs& inputs, const FileFacts& file, int unit, const Token& token, int message) {
   Place place{file.name, token.line, token.column};
-  inputs.failure = ReadFailure{message, unit, file.resolvedName, place};
+  inputs.failure = Failure{message, unit, file.resolvedName, 0, token.line, token.column};
   inputs.findings.push_back(Finding{Severity::Stop, "value-refused", place,
                                     "\"" + token.text + "\" is not a value the run can read",
                                     "end with a diagnostic here"});

@@ -29,12 +29,14 @@ inline ConfigFacts configOf(const std::string& shipPath, std::int32_t runNumber 
   return describeConfig(runNumber, Place{"mom.inp", 2, 1}, shipPath);
 }
 
-inline bool hasFinding(const CheckReport& report, std::string_view kind) {
+inline const Finding* findingOf(const CheckReport& report, std::string_view kind) {
   for (const Finding& finding : report.findings) {
-    if (finding.kind == kind) return true;
+    if (finding.kind == kind) return &finding;
   }
-  return false;
+  return nullptr;
 }
+
+inline bool hasFinding(const CheckReport& report, std::string_view kind) { return findingOf(report, kind) != nullptr; }
 
 inline const FileFacts* fileOf(const CheckReport& report, FileRole role) {
   for (const FileFacts& file : report.files) {

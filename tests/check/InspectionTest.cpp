@@ -203,6 +203,25 @@ TEST(InputFileTest, AnUnreadableInputIsAQuietStop) {
   EXPECT_EQ(report.outcome.kind, OutcomeKind::QuietStop);
 }
 
+TEST(SmallRunTest, ARefusedValueIsFatalAtItsPlace) {
+  TempDir dir;
+  writeSmallRun(dir);
+  writeFile(dir.file("cruise017.dat"), "201.25 201.25 1 2 3\n201.26   2O.0 1 2 3\n");
+  const CheckReport report = inspectRunDirectory(dir.path(), configOf("cruise017.dat"));
+  const Finding* refused = findingOf(report, "value-refused");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->severity, Severity::Stop);
+  ASSERT_TRUE(refused->place);
+  EXPECT_EQ(refused->place->file, "cruise017.dat");
+  EXPECT_EQ(refused->place->line, 2);
+  EXPECT_EQ(refused->place->column, 10);
+  EXPECT_EQ(report.outcome.kind, OutcomeKind::Fatal);
+  EXPECT_EQ(report.outcome.exitStatus, 59);
+  ASSERT_TRUE(report.outcome.resultFile);
+  EXPECT_EQ(report.outcome.resultFile->fate, ResultFate::NotCreated);
+  EXPECT_FALSE(report.series);
+}
+
 TEST(SmallRunTest, TheSeriesAndEventsAreSummarised) {
   TempDir dir;
   writeSmallRun(dir);
@@ -338,6 +357,9 @@ TEST(AgreementTest, ThePredictionIsWhatTheRunDoes) {
          writeFile(d.file("times017.dat"), "1 0 201 6\n");
          writeFile(d.file("shipcr017.dat"), "old\r\n");
        },
+       configOf("cruise017.dat")},
+      {"a malformed value in the ship data",
+       [](const TempDir& d) { writeFile(d.file("cruise017.dat"), "201.25 201.25 1 2 3\n201.26 2O.0 1 2 3\n"); },
        configOf("cruise017.dat")},
       {"result a directory",
        [](const TempDir& d) { ::mkdir(d.file("shipcr017.dat").c_str(), 0755); }, configOf("cruise017.dat")},
