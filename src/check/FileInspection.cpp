@@ -21,9 +21,9 @@ FileTime modificationTime(const struct stat& info) {
 // With the checker's effective identity, as the run would have it.
 bool mayAccess(const std::string& path, int mode) { return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0; }
 
-// The name handed to stat: the resolved name, or for a name that stayed
-// relative the same name below the run directory.
-std::string statPath(const std::string& runDirectory, const std::string& resolved) {
+// The file named from the checker's own directory: the resolved name, or
+// for a name that stayed relative the same name below the run directory.
+std::string accessPathOf(const std::string& runDirectory, const std::string& resolved) {
   if (!resolved.empty() && resolved.front() == '/') return resolved;
   return runDirectory + "/" + resolved;
 }
@@ -71,7 +71,8 @@ FileFacts inspectFile(FileRole role, const std::string& runDirectory, std::strin
     facts.state = FileState::RefusedName;
     return facts;
   }
-  const std::string path = statPath(runDirectory, facts.resolvedName);
+  facts.accessPath = accessPathOf(runDirectory, facts.resolvedName);
+  const std::string& path = facts.accessPath;
   struct stat info {};
   facts.symbolicLink = ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
   if (::stat(path.c_str(), &info) != 0) {

@@ -29,7 +29,7 @@ struct Token {
 class NaiveRecords {
  public:
   explicit NaiveRecords(const FileFacts& file) {
-    if (file.state == FileState::Regular) stream_.open(file.resolvedName, std::ios::binary);
+    if (file.state == FileState::Regular) stream_.open(file.accessPath, std::ios::binary);
   }
 
   // The values of one record: from a fresh line, across lines when short.

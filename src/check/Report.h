@@ -52,6 +52,7 @@ struct FileFacts {
   FileRole role = FileRole::RunConfig;
   std::string name;          // as the run uses it, cleaned
   std::string resolvedName;  // as the run resolves it (absolute when it can be)
+  std::string accessPath;    // the same file named from the checker's current directory
   FileState state = FileState::Other;
   bool exists = false;
   bool readOnly = false;  // the run could only read it (write access refused)

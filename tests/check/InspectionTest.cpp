@@ -145,6 +145,25 @@ TEST(InputFileTest, NamesAreCleanedAndResolvedAsTheRunDoes) {
   EXPECT_EQ(same->state, FileState::Regular);
 }
 
+// In a directory whose absolute names would need 256 characters or more,
+// the run keeps the names as they are, relative to the run directory.
+TEST(InputFileTest, ALongDirectoryKeepsNamesRelative) {
+  TempDir top;
+  const std::string deep = top.path() + "/" + std::string(120, 'd') + "/" + std::string(120, 'e');
+  fs::create_directories(deep);
+  for (const char* name : {"mom.inp", "times017.dat", "cruise017.dat"}) {
+    fs::copy_file(std::string(SHIPMATCH_SOURCE_DIR) + "/examples/run/" + name, deep + "/" + name);
+  }
+  const CheckReport report = inspectRunDirectory(deep, configOf("cruise017.dat"));
+  const FileFacts* ship = fileOf(report, FileRole::ShipData);
+  ASSERT_NE(ship, nullptr);
+  EXPECT_EQ(ship->resolvedName, "cruise017.dat");
+  EXPECT_EQ(ship->state, FileState::Regular);
+  ASSERT_TRUE(report.series);
+  EXPECT_EQ(report.series->recordsRead, 253);
+  EXPECT_EQ(report.events.size(), 40u);
+}
+
 TEST(ResultFileTest, AStopLeavesAnEarlierResultFileAsItIs) {
   TempDir dir;
   writeSmallRun(dir);
