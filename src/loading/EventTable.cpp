@@ -11,10 +11,10 @@ double decimalDay(std::int32_t day, std::int32_t hour, std::int32_t minute, std:
          static_cast<double>(second) / 86400.0;
 }
 
-ReadStatus EventReader::readEvent(EventRecord& row) {
+ReadStatus EventReader::readEvent(EventRecord& row, ReadNotes* notes) {
   const std::array items{FreeFormItem(row.tag),  FreeFormItem(ignored_),   FreeFormItem(day_),
                          FreeFormItem(row.hour), FreeFormItem(row.minute), FreeFormItem(row.second)};
-  const ReadStatus status = readValues(file_, items);
+  const ReadStatus status = notes != nullptr ? readValues(file_, items, *notes) : readValues(file_, items);
   if (status == ReadStatus::Ok) row.eventDay = decimalDay(day_, row.hour, row.minute, row.second);
   return status;
 }

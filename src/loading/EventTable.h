@@ -38,8 +38,9 @@ class EventReader {
   explicit EventReader(RecordFile& file) : file_(file) {}
 
   // One free-form read of six integers into `row` (tag, ignored, day, hour,
-  // minute, second); on Ok the row's eventDay is set as well.
-  ReadStatus readEvent(EventRecord& row);
+  // minute, second); on Ok the row's eventDay is set as well. With `notes`,
+  // what the read met is noted there.
+  ReadStatus readEvent(EventRecord& row, ReadNotes* notes = nullptr);
 
   RecordFile& file() const { return file_; }
 

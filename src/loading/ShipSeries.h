@@ -55,8 +55,11 @@ class ShipReader {
   ShipReader(const ShipReader&) = delete;
   ShipReader& operator=(const ShipReader&) = delete;
 
-  // One free-form read of five reals into columns().
-  ReadStatus readRecord() { return readValues(file_, items_); }
+  // One free-form read of five reals into columns(). With `notes`, what the
+  // read met is noted there.
+  ReadStatus readRecord(ReadNotes* notes = nullptr) {
+    return notes != nullptr ? readValues(file_, items_, *notes) : readValues(file_, items_);
+  }
   const ShipColumns& columns() const { return columns_; }
   RecordFile& file() const { return file_; }
 

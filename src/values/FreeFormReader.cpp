@@ -429,6 +429,7 @@ ReadStatus ReadSession::readItems(std::span<const FreeFormItem> items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const FreeFormItem& item = items[i];
     const ReadStatus status = readItem(item);
+    if (notes_ != nullptr && status == ReadStatus::Ok) notes_->itemsDealtWith = static_cast<int>(i + 1);
     if (status == ReadStatus::SyntaxError || status == ReadStatus::ConversionError) {
       file_.consumeTo(valueStart_);
       return status;
@@ -467,7 +468,10 @@ ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, Rea
 
 ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, ReadNotes& notes) {
   notes = ReadNotes{};
-  return readValuesNoting(file, items, fastestReaderScanMode(), &notes);
+  const ReadStatus status = readValuesNoting(file, items, fastestReaderScanMode(), &notes);
+  // The quick paths read every item or none.
+  if (status == ReadStatus::Ok) notes.itemsDealtWith = static_cast<int>(items.size());
+  return status;
 }
 
 Failure readFailure(const RecordFile& file, ReadStatus status) {

@@ -49,6 +49,7 @@ struct ReadNotes {
   bool repeatCount = false;
   bool pair = false;           // a parenthesised pair
   int recordsAfterFirst = 0;   // the read went on over further records
+  int itemsDealtWith = 0;      // before the read ended (fewer at an end of file or an error)
 };
 
 // readValues, noting what the read met.

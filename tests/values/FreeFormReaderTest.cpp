@@ -677,6 +677,16 @@ TEST_F(FreeFormReaderTest, NotesTellWhatLeftItemsUnchangedOrReadUnusually) {
     EXPECT_EQ(notes.repeatCount, c.notes.repeatCount);
     EXPECT_EQ(notes.pair, c.notes.pair);
     EXPECT_EQ(notes.recordsAfterFirst, c.notes.recordsAfterFirst);
+    EXPECT_EQ(notes.itemsDealtWith, 3);
+  }
+  // A read cut short by the end of the file, or by a value at fault.
+  const std::pair<const char*, int> shortReads[] = {{"", 0}, {"1 2\n", 2}, {"1,\n", 1}, {"1 x 3\n", 1}};
+  for (const auto& [content, dealtWith] : shortReads) {
+    std::vector<double> values(3, unsetReal);
+    const std::vector<FreeFormItem> items{FreeFormItem(values[0]), FreeFormItem(values[1]), FreeFormItem(values[2])};
+    ReadNotes notes;
+    EXPECT_NE(readValues(open(content), items, notes), Status::Ok) << content;
+    EXPECT_EQ(notes.itemsDealtWith, dealtWith) << content;
   }
 }
 
