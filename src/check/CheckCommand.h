@@ -1,0 +1,18 @@
+// The command line of shipmatch-check: options, output and exit status.
+#pragma once
+
+#include <iosfwd>
+
+namespace shipmatch::check {
+
+struct Terminal {
+  bool outputIsTerminal = false;
+  bool noColour = false;  // NO_COLOR is set
+};
+
+// Runs the checker with `argv` (argv[0] the program name); writes the report
+// to `out` and usage errors to `err`. Gives the exit status.
+int runCheckCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                    const Terminal& terminal);
+
+}  // namespace shipmatch::check

@@ -1,0 +1,170 @@
+#include "check/JsonRender.h"
+
+#include <nlohmann/json.hpp>
+
+#include "check/ReportNames.h"
+#include "check/Verdict.h"
+#include "check/Wording.h"
+
+namespace shipmatch::check {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+template <class T>
+Json optional(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+Json fileTime(const std::optional<FileTime>& time) {
+  if (!time) return nullptr;
+  return Json{{"seconds", time->seconds}, {"nanoseconds", time->nanoseconds}, {"utc", formatFileTime(*time)}};
+}
+
+Json place(const std::optional<Place>& place) {
+  if (!place) return nullptr;
+  return Json{{"file", place->file}, {"line", optional(place->line)}, {"column", optional(place->column)}};
+}
+
+Json gap(const Gap& gap) { return Json{{"from", gap.from}, {"to", gap.to}, {"length", gap.length()}}; }
+
+Json coverage(const TimeCoverage& coverage) {
+  Json intervals = Json::array();
+  for (const TimeSpan& span : coverage.intervals) intervals.push_back(Json{{"from", span.from}, {"to", span.to}});
+  Json gaps = Json::array();
+  for (const Gap& each : coverage.gaps) gaps.push_back(gap(each));
+  Json range = nullptr;
+  if (coverage.range) range = Json{{"from", coverage.range->from}, {"to", coverage.range->to}};
+  return Json{{"range", range},
+              {"intervals", intervals},
+              {"gaps", gaps},
+              {"outOfOrder", coverage.outOfOrder},
+              {"firstOutOfOrderRow", optional(coverage.firstOutOfOrderRow)},
+              {"repeated", coverage.repeated}};
+}
+
+Json placement(const EventPlacement& placement) {
+  return Json{{"where", eventWhereName(placement.where)},
+              {"nearestDistance", optional(placement.nearestDistance)},
+              {"gap", placement.gap ? gap(*placement.gap) : Json(nullptr)}};
+}
+
+Json outcome(const PredictedOutcome& outcome) {
+  Json result = nullptr;
+  if (outcome.resultFile) {
+    const ResultFileFacts& file = *outcome.resultFile;
+    result = Json{{"name", file.name},
+                  {"exists", file.exists},
+                  {"size", file.size},
+                  {"modified", fileTime(file.modified)},
+                  {"fate", resultFateName(file.fate)},
+                  {"linesWritten", file.linesWritten}};
+  }
+  return Json{{"kind", outcomeKindName(outcome.kind)},
+              {"exitStatus", outcome.exitStatus},
+              {"diagnosticLines", outcome.diagnosticLines},
+              {"resultFile", result}};
+}
+
+Json config(const std::optional<ConfigFacts>& config) {
+  if (!config) return nullptr;
+  return Json{{"runNumber", config->runNumber},
+              {"runNumberPlace", place(config->runNumberPlace)},
+              {"runCode", config->runCode},
+              {"shipPath", config->shipPath},
+              {"shipPathCut", config->shipPathCut},
+              {"shipPathCutText", config->shipPathCutText},
+              {"shipPathTrailingBlanks", config->shipPathTrailingBlanks}};
+}
+
+Json file(const FileFacts& file) {
+  Json same = Json::array();
+  for (const FileRole role : file.sameFileAs) same.push_back(fileRoleName(role));
+  return Json{{"role", fileRoleName(file.role)},
+              {"name", file.name},
+              {"resolvedName", file.resolvedName},
+              {"state", fileStateName(file.state)},
+              {"exists", file.exists},
+              {"readOnly", file.readOnly},
+              {"symbolicLink", file.symbolicLink},
+              {"size", file.size},
+              {"modified", fileTime(file.modified)},
+              {"sameFileAs", same}};
+}
+
+Json series(const std::optional<SeriesSummary>& series) {
+  if (!series) return nullptr;
+  return Json{{"recordsRead", series->recordsRead},
+              {"recordsStored", series->recordsStored},
+              {"recordsRejected", series->recordsRejected},
+              {"rejectedByColumn",
+               Json{{"3", series->rejectedByColumn[0]}, {"4", series->rejectedByColumn[1]}, {"5", series->rejectedByColumn[2]}}},
+              {"firstRejectedLines", series->firstRejectedLines},
+              {"readLimitReached", series->readLimitReached},
+              {"firstLineNotRead", optional(series->firstLineNotRead)},
+              {"primary", coverage(series->primary)},
+              {"secondary", coverage(series->secondary)}};
+}
+
+Json eventsSummary(const std::optional<EventsSummary>& summary) {
+  if (!summary) return nullptr;
+  return Json{{"eventsRead", summary->eventsRead},
+              {"capacityReached", summary->capacityReached},
+              {"firstLineNotRead", optional(summary->firstLineNotRead)},
+              {"matchedByPrimary", summary->matchedByPrimary},
+              {"matchedBySecondary", summary->matchedBySecondary},
+              {"unmatched", summary->unmatched}};
+}
+
+Json event(const EventFacts& event) {
+  return Json{{"line", optional(event.line)},
+              {"tag", event.tag},
+              {"hour", event.hour},
+              {"minute", event.minute},
+              {"second", event.second},
+              {"day", event.day},
+              {"matchedByPrimary", event.matchedByPrimary},
+              {"matchedBySecondary", event.matchedBySecondary},
+              {"primaryOffset", event.primaryOffset},
+              {"primary", placement(event.primary)},
+              {"secondary", placement(event.secondary)}};
+}
+
+}  // namespace
+
+std::string renderJson(const CheckReport& report, bool events, std::string_view checkerVersion) {
+  const std::array<int, 3> counts = countFindings(report);
+  Json findings = Json::array();
+  for (const Finding& finding : report.findings) {
+    findings.push_back(Json{{"severity", severityName(finding.severity)},
+                            {"kind", finding.kind},
+                            {"place", place(finding.place)},
+                            {"message", finding.message},
+                            {"runWould", finding.runWould}});
+  }
+  Json files = Json::array();
+  for (const FileFacts& each : report.files) files.push_back(file(each));
+
+  Json document{{"schema", jsonSchema},
+                {"checkerVersion", checkerVersion},
+                {"runDirectory", report.runDirectory},
+                {"verdict",
+                 Json{{"exitStatus", checkExitStatus(report)},
+                      {"text", verdictSentence(report)},
+                      {"counts", Json{{"info", counts[0]}, {"warning", counts[1]}, {"stop", counts[2]}}}}},
+                {"outcome", outcome(report.outcome)},
+                {"findings", findings},
+                {"config", config(report.config)},
+                {"files", files},
+                {"series", series(report.series)},
+                {"eventsSummary", eventsSummary(report.eventsSummary)}};
+  if (events) {
+    Json list = Json::array();
+    for (const EventFacts& each : report.events) list.push_back(event(each));
+    document["events"] = list;
+  }
+  // Names and file contents need not be UTF-8: replace what is not.
+  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+}  // namespace shipmatch::check

@@ -1,0 +1,18 @@
+// The report as JSON for pipelines: schema "shipmatch-check/1" (see
+// docs/check-json.md).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "check/Report.h"
+
+namespace shipmatch::check {
+
+inline constexpr std::string_view jsonSchema = "shipmatch-check/1";
+
+// One JSON document, pretty-printed, ending in a line end. `events` adds the
+// per-event array.
+std::string renderJson(const CheckReport& report, bool events, std::string_view checkerVersion);
+
+}  // namespace shipmatch::check

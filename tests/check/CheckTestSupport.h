@@ -1,0 +1,63 @@
+// Run directories for the checker's tests, and the checker run as a program.
+#pragma once
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "check/Inspection.h"
+#include "support/TestSupport.h"
+
+namespace shipmatch::check {
+
+// A small run 17: three events, two of them inside a series of five
+// records with one row carrying the missing mark.
+inline void writeSmallRun(const TempDir& dir) {
+  writeFile(dir.file("mom.inp"), "title\n17\ncruise017.dat\n");
+  writeFile(dir.file("times017.dat"), "1 0 201 6 0 0\n2 0 201 6 3 0\n3 0 201 20 0 0\n");
+  writeFile(dir.file("cruise017.dat"),
+            "201.25 201.25 14.2 35.1 12.6\n"
+            "201.251 201.251 14.3 999.9 12.7\n"
+            "201.252 201.252 14.4 35.2 12.8\n"
+            "201.253 201.253 14.5 35.3 12.9\n"
+            "201.254 201.254 14.6 35.4 13.0\n");
+}
+
+// Run 17 with `shipPath` as the path record of mom.inp.
+inline ConfigFacts configOf(const std::string& shipPath, std::int32_t runNumber = 17) {
+  return describeConfig(runNumber, Place{"mom.inp", 2, 1}, shipPath);
+}
+
+inline const Finding* findingOf(const CheckReport& report, std::string_view kind) {
+  for (const Finding& finding : report.findings) {
+    if (finding.kind == kind) return &finding;
+  }
+  return nullptr;
+}
+
+inline bool hasFinding(const CheckReport& report, std::string_view kind) { return findingOf(report, kind) != nullptr; }
+
+inline const FileFacts* fileOf(const CheckReport& report, FileRole role) {
+  for (const FileFacts& file : report.files) {
+    if (file.role == role) return &file;
+  }
+  return nullptr;
+}
+
+// The checker executable with `arguments`, in `workingDirectory`.
+inline ChildOutcome runChecker(const std::vector<std::string>& arguments, const std::string& workingDirectory) {
+  return runInChild([&] {
+    if (::chdir(workingDirectory.c_str()) != 0) ::_exit(126);
+    std::vector<char*> argv;
+    std::string program = SHIPMATCH_CHECK_EXECUTABLE;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  });
+}
+
+}  // namespace shipmatch::check

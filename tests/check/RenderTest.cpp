@@ -1,0 +1,171 @@
+// The three renderings of a small hand-made report.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "check/JsonRender.h"
+#include "check/SvgRender.h"
+#include "check/TextRender.h"
+#include "check/Verdict.h"
+#include "support/TestSupport.h"
+
+namespace shipmatch::check {
+namespace {
+
+EventFacts eventAt(int line, double day, bool primary, bool secondary, EventPlacement placement) {
+  EventFacts event;
+  event.line = line;
+  event.tag = line % 10;
+  event.hour = 6;
+  event.day = day;
+  event.matchedByPrimary = primary;
+  event.matchedBySecondary = secondary;
+  event.primary = primary ? EventPlacement{} : placement;
+  event.secondary = secondary ? EventPlacement{} : placement;
+  return event;
+}
+
+// A series from `from` to `to` with a gap in each of `gaps` intervals, and
+// events spread over it, some in the gaps.
+CheckReport handMadeReport(double from, double to, int gaps) {
+  CheckReport report;
+  report.runDirectory = "/data/run <17> & co";
+  report.findings.push_back(Finding{Severity::Stop, "run-number-out-of-range", Place{"mom.inp", 2, 1},
+                                    "run number 1000 is outside 0 to 999", "stop quietly"});
+  report.findings.push_back(
+      Finding{Severity::Warning, "input-would-be-created-empty", Place{"times017.dat", {}, {}}, "missing", "create it"});
+  report.findings.push_back(Finding{Severity::Info, "gap-longer-than-window", std::nullopt, "a gap", "no match"});
+  report.config = ConfigFacts{1000, Place{"mom.inp", 2, 1}, "***", "cruise.dat", false, "", 0};
+  FileFacts file;
+  file.role = FileRole::ShipData;
+  file.name = "cruise.dat";
+  file.resolvedName = "/data/run/cruise.dat";
+  file.state = FileState::Regular;
+  file.exists = true;
+  file.size = 1234;
+  file.modified = FileTime{1800000000, 5};
+  report.files.push_back(file);
+
+  SeriesSummary series;
+  series.recordsRead = 1000;
+  series.recordsStored = 990;
+  series.recordsRejected = 10;
+  const double step = (to - from) / (2 * gaps + 1);
+  for (TimeCoverage* coverage : {&series.primary, &series.secondary}) {
+    coverage->range = TimeSpan{from, to};
+    for (int i = 0; i <= gaps; ++i) {
+      coverage->intervals.push_back(TimeSpan{from + 2 * i * step, from + (2 * i + 1) * step});
+      if (i < gaps) coverage->gaps.push_back(Gap{from + (2 * i + 1) * step, from + (2 * i + 2) * step});
+    }
+  }
+  report.series = series;
+  for (int i = 0; i < 200; ++i) {
+    const double day = from - step / 2 + (to - from + step) * i / 199.0;
+    const bool inGap = static_cast<long>((day - from) / step) % 2 == 1;
+    EventPlacement placement;
+    placement.where = day < from ? EventWhere::BeforeSeries : day > to ? EventWhere::AfterSeries : EventWhere::InGap;
+    placement.nearestDistance = 0.1;
+    if (placement.where == EventWhere::InGap) placement.gap = Gap{from, to};
+    const bool matched = !inGap && day >= from && day <= to;
+    report.events.push_back(eventAt(i + 1, day, matched, matched || i % 3 == 0, placement));
+  }
+  report.eventsSummary = EventsSummary{200, false, std::nullopt, 120, 150, 50};
+  report.outcome.kind = OutcomeKind::Fatal;
+  report.outcome.exitStatus = 59;
+  report.outcome.diagnosticLines = {"forrtl: severe (59): list-directed I/O syntax error, unit 2, file /data/run/cruise.dat"};
+  report.outcome.resultFile = ResultFileFacts{"/data/run/shipcr017.dat", true, 470, FileTime{1700000000, 0},
+                                              ResultFate::LeftAsItIs, 0};
+  return report;
+}
+
+TEST(JsonRenderTest, ParsesAndFollowsTheSchema) {
+  const CheckReport report = handMadeReport(201.25, 201.55, 1);
+  for (const bool events : {false, true}) {
+    const auto json = nlohmann::json::parse(renderJson(report, events, "9.9.9"));
+    EXPECT_EQ(json["schema"], "shipmatch-check/1");
+    EXPECT_EQ(json["checkerVersion"], "9.9.9");
+    EXPECT_EQ(json["runDirectory"], report.runDirectory);
+    EXPECT_EQ(json["verdict"]["exitStatus"], checkRunStops);
+    EXPECT_EQ(json["verdict"]["counts"]["warning"], 1);
+    EXPECT_EQ(json["outcome"]["kind"], "fatal");
+    EXPECT_EQ(json["outcome"]["exitStatus"], 59);
+    EXPECT_EQ(json["outcome"]["diagnosticLines"][0], report.outcome.diagnosticLines[0]);
+    EXPECT_EQ(json["outcome"]["resultFile"]["fate"], "left-as-it-is");
+    EXPECT_EQ(json["outcome"]["resultFile"]["modified"]["utc"], "2023-11-14T22:13:20.000000000Z");
+    const auto& findings = json["findings"];
+    ASSERT_EQ(findings.size(), 3u);
+    EXPECT_EQ(findings[0]["severity"], "stop");
+    EXPECT_EQ(findings[0]["place"]["line"], 2);
+    EXPECT_TRUE(findings[1]["place"]["line"].is_null());
+    EXPECT_TRUE(findings[2]["place"].is_null());
+    EXPECT_EQ(json["config"]["runCode"], "***");
+    EXPECT_EQ(json["files"][0]["state"], "regular");
+    EXPECT_EQ(json["series"]["primary"]["gaps"].size(), 1u);
+    EXPECT_EQ(json.contains("events"), events);
+    if (events) {
+      EXPECT_EQ(json["events"].size(), 200u);
+      EXPECT_EQ(json["events"][0]["primary"]["where"], "before-series");
+    }
+  }
+}
+
+TEST(JsonRenderTest, TextThatIsNotUtf8IsReplacedNotFatal) {
+  CheckReport report;
+  report.runDirectory = "/data/\xff\xfe";
+  const auto json = nlohmann::json::parse(renderJson(report, false, "1"));
+  EXPECT_EQ(json["runDirectory"], "/data/\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(TextRenderTest, FindingLinesPlacesAndVerdict) {
+  const CheckReport report = handMadeReport(201.25, 201.55, 1);
+  const std::string plain = renderText(report, TextOptions{false, true});
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+  EXPECT_NE(plain.find("mom.inp:2:1: stop: run-number-out-of-range: run number 1000 is outside 0 to 999 -- run "
+                       "would stop quietly\n"),
+            std::string::npos);
+  EXPECT_NE(plain.find("\ninfo: gap-longer-than-window: a gap -- run would no match\n"), std::string::npos);
+  EXPECT_NE(plain.find("  stderr: forrtl: severe (59)"), std::string::npos);
+  EXPECT_NE(plain.find("before the series"), std::string::npos);
+  const std::string lastLine = plain.substr(plain.rfind('\n', plain.size() - 2) + 1);
+  EXPECT_EQ(lastLine, "verdict: " + verdictSentence(report) + "\n");
+  EXPECT_EQ(verdictSentence(report), "1 stop, 1 warning, 1 note: the run would fail (status 59)");
+
+  const std::string coloured = renderText(report, TextOptions{true, false});
+  EXPECT_NE(coloured.find("\x1b[1;31mstop\x1b[0m"), std::string::npos);
+}
+
+// The SVG is valid XML and renders to a picture, for a whole cruise of 147
+// days with many gaps as for a single day.
+TEST(SvgRenderTest, ParsesAndRenders) {
+  struct Case {
+    const char* name;
+    double from;
+    double to;
+    int gaps;
+  };
+  const Case cases[] = {{"cruise", 100.0, 247.0, 300}, {"day", 201.25, 201.55, 1}, {"one instant", 5.0, 5.0, 0}};
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string svg = dir.file(std::string(c.name) + ".svg");
+    const std::string png = dir.file(std::string(c.name) + ".png");
+    writeFile(svg, renderSvg(handMadeReport(c.from, c.to, c.gaps)));
+    EXPECT_EQ(std::system(("xmllint --noout '" + svg + "'").c_str()), 0);
+    EXPECT_EQ(std::system(("rsvg-convert -o '" + png + "' '" + svg + "'").c_str()), 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(png.c_str(), &info), 0);
+    EXPECT_GT(info.st_size, 1000);
+  }
+}
+
+TEST(SvgRenderTest, AnEmptyReportStillMakesAPicture) {
+  TempDir dir;
+  writeFile(dir.file("empty.svg"), renderSvg(CheckReport{}));
+  EXPECT_EQ(std::system(("xmllint --noout '" + dir.file("empty.svg") + "'").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace shipmatch::check
