@@ -33,9 +33,11 @@ struct LoadedInputs {
   std::optional<Failure> failure;  // the first value the run would refuse: it ends the run
 };
 
-// Loads both inputs as the run would: only regular files are read; any
-// other state reads as an empty file. The ship file is not read when the
-// event file already ends the run.
+// Loads both inputs as the run would, through its own readers: only regular
+// files are read; any other state reads as an empty file. Unlike the run,
+// the reading goes on after a refused value, in the event file and then in
+// the ship file, so that one check shows every value to mend; `failure` is
+// the first, the one that ends the run.
 LoadedInputs loadInputs(const FileFacts& eventFile, const FileFacts& shipFile);
 
 }  // namespace shipmatch::check

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "check/ConfigReading.h"
 #include "check/EventAnalysis.h"
 #include "check/FileInspection.h"
 #include "check/InputLoad.h"
@@ -103,10 +104,16 @@ class Inspection {
     }
   }
 
-  void configNotRead() {
-    add(Severity::Info, "run-config-not-read", Place{"mom.inp", {}, {}},
-        "this version of the check does not read the run configuration yet",
-        "read the run number and the ship data path from it");
+  // mom.inp read as the run reads it, then everything from the configuration on.
+  void readConfig() {
+    ConfigReading reading = readRunConfiguration(report_.files.front());
+    for (Finding& finding : reading.findings) report_.findings.push_back(std::move(finding));
+    if (reading.failure) return fatal(*reading.failure);
+    if (!reading.config) {
+      report_.outcome.kind = OutcomeKind::Undetermined;
+      return;
+    }
+    fromConfig(*reading.config);
   }
 
   void fromConfig(const ConfigFacts& config) {
@@ -491,16 +498,7 @@ ConfigFacts describeConfig(std::int32_t runNumber, std::optional<Place> where, s
 
 CheckReport inspectRunDirectory(const std::string& directory) {
   Inspection inspection(directory);
-  if (inspection.runConfigFile()) {
-    // ==== Reader-based findings: the run configuration ====
-    // Here mom.inp is to be read through the run's own reader: the title
-    // line skipped, the run number with its line and column (a word taken
-    // as a logical value, a lone comma or slash giving 0, a fraction cut),
-    // the ship data path record, any refused value or early end of file as
-    // the exact diagnostic; then inspection.fromConfig(describeConfig(...)).
-    // Until then the check stops at the file itself and says so.
-    inspection.configNotRead();
-  }
+  if (inspection.runConfigFile()) inspection.readConfig();
   return inspection.take();
 }
 

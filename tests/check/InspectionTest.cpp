@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <tuple>
+#include <vector>
 
 #include "CheckTestSupport.h"
 #include "check/Inspection.h"
@@ -48,13 +50,95 @@ TEST(RunConfigFileTest, TheRunEndsOnTheFileBeforeReadingIt) {
   }
 }
 
-TEST(RunConfigFileTest, ARegularFileWaitsForTheReader) {
+// mom.inp read through the run's own reader: the number, where it was
+// found, and what a person may not expect of it.
+TEST(RunConfigReadingTest, TheRunNumberItsPlaceAndSurprises) {
+  struct Case {
+    const char* mom;
+    std::int32_t runNumber;
+    int line;
+    int column;
+    const char* kind;  // "" for none
+  };
+  const Case cases[] = {
+      {"title\n17\ncruise017.dat\n", 17, 2, 1, ""},
+      {"title\n\n   \n  17 34\ncruise017.dat\n", 17, 4, 3, ""},
+      {"title\n7.9\ncruise017.dat\n", 7, 2, 1, "run-number-fraction-cut"},
+      {"title\nten\ncruise017.dat\n", -1, 2, 1, "run-number-logical"},
+      {"title\nfive\ncruise017.dat\n", 0, 2, 1, "run-number-logical"},
+      {"title\n,\ncruise017.dat\n", 0, 2, 1, "run-number-missing"},
+      {"title\n/\ncruise017.dat\n", 0, 2, 1, "run-number-missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mom);
+    TempDir dir;
+    writeSmallRun(dir);
+    writeFile(dir.file("mom.inp"), c.mom);
+    const CheckReport report = inspectRunDirectory(dir.path());
+    ASSERT_TRUE(report.config);
+    EXPECT_EQ(report.config->runNumber, c.runNumber);
+    ASSERT_TRUE(report.config->runNumberPlace);
+    EXPECT_EQ(report.config->runNumberPlace->line, c.line);
+    EXPECT_EQ(report.config->runNumberPlace->column, c.column);
+    EXPECT_EQ(report.config->shipPath, "cruise017.dat");
+    if (*c.kind != '\0') {
+      EXPECT_TRUE(hasFinding(report, c.kind));
+    }
+  }
+}
+
+TEST(RunConfigReadingTest, ALongPathIsCutAndShown) {
   TempDir dir;
   writeSmallRun(dir);
+  const std::string path = std::string(95, 'p') + "/ship-data.dat  ";
+  writeFile(dir.file("mom.inp"), "title\n17\n" + path + "\n");
   const CheckReport report = inspectRunDirectory(dir.path());
-  EXPECT_TRUE(hasFinding(report, "run-config-not-read"));
-  EXPECT_EQ(report.outcome.kind, OutcomeKind::Undetermined);
-  EXPECT_FALSE(report.config);
+  ASSERT_TRUE(report.config);
+  EXPECT_EQ(report.config->shipPath, path.substr(0, 100));
+  EXPECT_TRUE(report.config->shipPathCut);
+  EXPECT_EQ(report.config->shipPathCutText, path.substr(100));
+  const Finding* cut = findingOf(report, "ship-path-cut");
+  ASSERT_NE(cut, nullptr);
+  ASSERT_TRUE(cut->place);
+  EXPECT_EQ(cut->place->line, 3);
+}
+
+// Every value the run would refuse is shown, each at its place; the first
+// one is the run's diagnostic.
+TEST(InputReadingTest, EveryRefusedValueAtItsPlace) {
+  TempDir dir;
+  writeSmallRun(dir);
+  writeFile(dir.file("times017.dat"), "1 0 201 6 0 0\n2 0 201 6 x 0\n3 0 201 20 0 0\n4 0 201 '7' 0 0\n");
+  writeFile(dir.file("cruise017.dat"), "Time Lat Lon\n201.25 201.25 14.2 35.1 12.6\n201.26 2O.0 1 2 3\n1E400 1 1 1 1\n");
+  const CheckReport report = inspectRunDirectory(dir.path());
+  std::vector<std::tuple<std::string, int, int>> places;
+  for (const Finding& finding : report.findings) {
+    if (finding.kind != "value-refused") continue;
+    ASSERT_TRUE(finding.place && finding.place->line && finding.place->column);
+    places.emplace_back(finding.place->file, *finding.place->line, *finding.place->column);
+  }
+  const std::vector<std::tuple<std::string, int, int>> expected = {
+      {"times017.dat", 2, 11}, {"times017.dat", 4, 9}, {"cruise017.dat", 1, 6},
+      {"cruise017.dat", 3, 8}, {"cruise017.dat", 4, 1}};
+  EXPECT_EQ(places, expected);
+  EXPECT_EQ(report.outcome.kind, OutcomeKind::Fatal);
+  EXPECT_EQ(report.outcome.exitStatus, 59);
+  const Finding* header = findingOf(report, "value-refused");
+  ASSERT_NE(header, nullptr);
+}
+
+TEST(InputReadingTest, SilentSurprisesOfTheData) {
+  TempDir dir;
+  writeSmallRun(dir);
+  writeFile(dir.file("times017.dat"), "1 0 201 6 0 0\n2,0,,6,3,0\n3 0 201 20 0/\n4 0 201\n");
+  writeFile(dir.file("cruise017.dat"),
+            "201,25 201,25 14,2 35,1 12,6\n201.25 201.25 14.2 35.1 12.6\n201.26 201.26 T 2 3\n");
+  const CheckReport report = inspectRunDirectory(dir.path());
+  for (const char* kind : {"values-left-unchanged", "last-event-cut-short", "decimal-comma", "logical-values"}) {
+    EXPECT_TRUE(hasFinding(report, kind)) << kind;
+  }
+  ASSERT_TRUE(report.eventsSummary);
+  EXPECT_EQ(report.eventsSummary->eventsRead, 3);
 }
 
 TEST(InputFileTest, EachStateGivesTheRunsOutcome) {
@@ -95,8 +179,9 @@ TEST(InputFileTest, EachStateGivesTheRunsOutcome) {
       {"ship path is a link to the result file",
        [](const TempDir& d) { fs::create_hard_link(d.file("cruise017.dat"), d.file("shipcr017.dat")); },
        "cruise017.dat", 17, "ship-path-names-result-file", OutcomeKind::Complete},
+      // Its words are no ship data: "title" reads as true, "mom.inp" is refused.
       {"ship path is mom.inp", [](const TempDir&) {}, "mom.inp", 17, "ship-path-names-run-config",
-       OutcomeKind::Complete},
+       OutcomeKind::Fatal},
       {"event file is a pipe",
        [](const TempDir& d) {
          fs::remove(d.file("times017.dat"));
@@ -340,63 +425,91 @@ TEST(UnchangedDirectoryTest, ACheckChangesNothing) {
 
 // The run itself on the same directories: the predicted status, message
 // line and result file agree with what it does.
+// The check's verdict is what the run does: its exit status, its diagnostic
+// lines (the system error line and the message line) and its result file.
 TEST(AgreementTest, ThePredictionIsWhatTheRunDoes) {
   struct Case {
     const char* name;
     std::function<void(const TempDir&)> prepare;
-    std::optional<ConfigFacts> config;  // none: nothing of mom.inp is read
   };
-  const auto withConfig = [](const std::string& path, std::int32_t number, const char* mom) {
-    return Case{mom, [=](const TempDir& d) { writeFile(d.file("mom.inp"), std::string("title\n") + mom + "\n"); },
-                configOf(path, number)};
+  const auto mom = [](const char* name, std::string content) {
+    return Case{name, [content](const TempDir& d) { writeFile(d.file("mom.inp"), content); }};
+  };
+  const auto input = [](const char* name, const char* fileName, std::string content) {
+    return Case{name, [fileName, content](const TempDir& d) { writeFile(d.file(fileName), content); }};
+  };
+  const auto folder = [](const char* name, const char* path) {
+    return Case{name, [path](const TempDir& d) {
+                  fs::remove(d.file(path));
+                  fs::create_directory(d.file(path));
+                }};
   };
   std::vector<Case> cases = {
-      {"no mom.inp", [](const TempDir& d) { fs::remove(d.file("mom.inp")); }, std::nullopt},
-      {"empty mom.inp", [](const TempDir& d) { writeFile(d.file("mom.inp"), ""); }, std::nullopt},
-      {"mom.inp a directory",
-       [](const TempDir& d) {
-         fs::remove(d.file("mom.inp"));
-         ::mkdir(d.file("mom.inp").c_str(), 0755);
-       },
-       std::nullopt},
-      withConfig("cruise017.dat", 17, "17\ncruise017.dat"),
-      withConfig("no/dir/x.dat", 17, "17\nno/dir/x.dat"),
-      withConfig("cruise017.dat", 1000, "1000\ncruise017.dat"),
-      withConfig("   ", 17, "17\n   "),
-      withConfig("times017.dat", 17, "17\ntimes017.dat"),
-      withConfig("missing.dat", 17, "17\nmissing.dat"),
-      {"ship path names the result file",
+      {"a complete run", [](const TempDir&) {}},
+      {"no mom.inp", [](const TempDir& d) { fs::remove(d.file("mom.inp")); }},
+      mom("empty mom.inp", ""),
+      folder("mom.inp a directory", "mom.inp"),
+      mom("title only", "title\n"),
+      mom("no path line", "title\n17\n"),
+      mom("letters for the run number", "title\nabc\ncruise017.dat\n"),
+      mom("a run number beyond 32 bits", "title\n3000000000\ncruise017.dat\n"),
+      mom("a quoted run number", "title\n'17'\ncruise017.dat\n"),
+      mom("a run number beyond the doubles", "title\n1E400\ncruise017.dat\n"),
+      mom("run number 1000", "title\n1000\ncruise017.dat\n"),
+      mom("run number -3", "title\n-3\ncruise017.dat\n"),
+      mom("a word starting with T", "title\nten\ncruise017.dat\n"),
+      mom("a word starting with F", "title\nfive\ncruise017.dat\n"),
+      mom("a lone comma", "title\n,\ncruise017.dat\n"),
+      mom("a fraction", "title\n17.9\ncruise017.dat\n"),
+      mom("an empty path", "title\n17\n\n"),
+      mom("a blank path", "title\n17\n     \n"),
+      mom("a missing directory", "title\n17\nno/dir/x.dat\n"),
+      mom("an asterisk in the path", "title\n17\nship*.dat\n"),
+      mom("a missing ship file", "title\n17\nmissing.dat\n"),
+      mom("the ship path names the event file", "title\n17\ntimes017.dat\n"),
+      mom("the ship path names mom.inp", "title\n17\nmom.inp\n"),
+      {"the ship path names the result file",
        [](const TempDir& d) {
          writeFile(d.file("mom.inp"), "title\n17\nshipcr017.dat\n");
          fs::copy_file(d.file("cruise017.dat"), d.file("shipcr017.dat"));
-       },
-       configOf("shipcr017.dat")},
+       }},
+      folder("the ship file a directory", "cruise017.dat"),
+      folder("the event file a directory", "times017.dat"),
+      {"no event file", [](const TempDir& d) { fs::remove(d.file("times017.dat")); }},
       {"no complete event, an earlier result",
        [](const TempDir& d) {
          writeFile(d.file("times017.dat"), "1 0 201 6\n");
          writeFile(d.file("shipcr017.dat"), "old\r\n");
-       },
-       configOf("cruise017.dat")},
-      {"a malformed value in the ship data",
-       [](const TempDir& d) { writeFile(d.file("cruise017.dat"), "201.25 201.25 1 2 3\n201.26 2O.0 1 2 3\n"); },
-       configOf("cruise017.dat")},
-      {"result a directory",
-       [](const TempDir& d) { ::mkdir(d.file("shipcr017.dat").c_str(), 0755); }, configOf("cruise017.dat")},
+       }},
+      input("letters in an event", "times017.dat", "1 0 201 6 0 0\n2 0 201 six 0 0\n"),
+      input("letters in the ignored event value", "times017.dat", "1 word 201 6 0 0\n"),
+      input("an event value beyond 32 bits", "times017.dat", "1 0 201 6 3000000000 0\n"),
+      input("a header line in the event file", "times017.dat", "tag x day hour minute second\n1 0 201 6 0 0\n"),
+      input("a byte-order mark", "times017.dat", "\xEF\xBB\xBF" "1 0 201 6 0 0\n"),
+      input("a malformed value in the ship data", "cruise017.dat", "201.25 201.25 1 2 3\n201.26 2O.0 1 2 3\n"),
+      input("two points", "cruise017.dat", "201.25 201.25 1 2 3\n201.26 11..0 1 2 3\n"),
+      input("a ship value beyond the doubles", "cruise017.dat", "201.25 201.25 1 2 1E400\n"),
+      input("quoted text in the ship data", "cruise017.dat", "201.25 201.25 1 2 '3'\n"),
+      input("decimal commas", "cruise017.dat", "201,25 201,25 14,2 35,1 12,6\n"),
+      input("a header line in the ship data", "cruise017.dat", "Time Lat Lon Depth Temp\n201.25 201.25 1 2 3\n"),
+      input("a Ctrl-Z line", "cruise017.dat", "201.25 201.25 1 2 3\n\x1A\nrubbish\n"),
+      folder("the result file a directory", "shipcr017.dat"),
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     writeSmallRun(dir);
     c.prepare(dir);
-    const CheckReport report =
-        c.config ? inspectRunDirectory(dir.path(), *c.config) : inspectRunDirectory(dir.path());
+    const CheckReport report = inspectRunDirectory(dir.path());
     const ChildOutcome run = runProgram(SHIPMATCH_EXECUTABLE, dir.path());
     EXPECT_EQ(report.outcome.exitStatus, run.exitStatus);
-    const std::string firstLine = run.standardError.substr(0, run.standardError.find('\r'));
     if (report.outcome.kind == OutcomeKind::Fatal) {
-      ASSERT_EQ(report.outcome.diagnosticLines.size(), 1u);
-      EXPECT_EQ(report.outcome.diagnosticLines[0], firstLine);
+      // Each predicted line, as the run writes it: the message line ends CR CR LF.
+      std::string lines;
+      for (const std::string& line : report.outcome.diagnosticLines) lines += line + "\r\r\n";
+      EXPECT_EQ(run.standardError.substr(0, lines.size()), lines);
     } else {
+      EXPECT_EQ(report.outcome.kind, run.exitStatus == 0 ? report.outcome.kind : OutcomeKind::Fatal);
       EXPECT_EQ(run.standardError, "");
     }
     if (report.outcome.resultFile) {

@@ -1,0 +1,120 @@
+#include "check/ConfigReading.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "check/Inspection.h"
+#include "records/RecordFile.h"
+#include "records/Units.h"
+#include "values/FreeFormReader.h"
+#include "values/NumericText.h"
+
+namespace shipmatch::check {
+namespace {
+
+constexpr int configUnit = 1;
+
+class ConfigReader {
+ public:
+  explicit ConfigReader(const FileFacts& file) : file_(file) {}
+
+  ConfigReading read() {
+    if (const std::optional<Failure> failure = openForInspection(configUnit, file_.accessPath, records_)) {
+      add(Severity::Warning, "check-cannot-read", {}, fmt::format("the check cannot read mom.inp (message {})",
+                                                                   failure->message),
+          "read it as the run's user may");
+      return std::move(reading_);
+    }
+    // The title line, whatever it holds.
+    if (const ReadStatus status = readValues(records_, {}); status != ReadStatus::Ok) {
+      return fail(status, "mom.inp has no line at all");
+    }
+    std::int32_t runNumber = 0;
+    const std::array items{FreeFormItem(runNumber)};
+    ReadNotes notes;
+    if (const ReadStatus status = readValues(records_, items, notes); status != ReadStatus::Ok) {
+      return fail(status, status == ReadStatus::EndOfFile ? "mom.inp ends before a run number"
+                                                           : "the run number cannot be read");
+    }
+    const Place numberPlace = runNumberPlace();
+    noteRunNumber(notes, runNumber, numberPlace);
+    if (const RecordStatus status = records_.readRecord(); status != RecordStatus::Ok) {
+      const Failure failure = records_.failureOf(status);
+      return failWith(failure, "mom.inp ends before the ship data path line");
+    }
+    reading_.config = describeConfig(runNumber, numberPlace, records_.record());
+    return std::move(reading_);
+  }
+
+ private:
+  // Where the run number stands: the first value of the record the read ended in.
+  Place runNumberPlace() const {
+    const std::string_view record = records_.record();
+    const std::size_t first = record.find_first_not_of(" \t");
+    Place place{file_.name, static_cast<int>(records_.lineNumber()), {}};
+    if (first != std::string_view::npos) place.column = static_cast<int>(first) + 1;
+    return place;
+  }
+
+  std::string_view runNumberText(const Place& place) const {
+    if (!place.column) return {};
+    std::string_view text = records_.record().substr(static_cast<std::size_t>(*place.column - 1));
+    return text.substr(0, std::min(text.size(), text.find_first_of(" \t,/")));
+  }
+
+  void noteRunNumber(const ReadNotes& notes, std::int32_t runNumber, const Place& place) {
+    const std::string_view text = runNumberText(place);
+    if (notes.logicalValue) {
+      add(Severity::Warning, "run-number-logical", place,
+          fmt::format("the run number \"{}\" is a word starting with {}: it reads as {}", text,
+                      text.empty() ? '?' : text.front() == '.' && text.size() > 1 ? text[1] : text.front(),
+                      runNumber),
+          fmt::format("take {} as the run number", runNumber));
+    } else if (notes.nullValue || notes.slash) {
+      add(Severity::Warning, "run-number-missing", place,
+          fmt::format("the run number line holds a lone {}: no number is read", notes.slash ? "slash" : "comma"),
+          "take 0 as the run number (run code 000)");
+    } else if (text.find('.') != std::string_view::npos ||
+               std::any_of(text.begin(), text.end(), [](char c) { return isExponentLetter(c); })) {
+      add(Severity::Info, "run-number-fraction-cut", place,
+          fmt::format("the run number \"{}\" is not a whole number", text),
+          fmt::format("cut it toward zero to {}", runNumber));
+    }
+  }
+
+  ConfigReading fail(ReadStatus status, std::string_view what) { return failWith(readFailure(records_, status), what); }
+
+  ConfigReading failWith(const Failure& failure, std::string_view what) {
+    Place place{file_.name, static_cast<int>(failure.line), {}};
+    if (failure.column > 0) place.column = static_cast<int>(failure.column);
+    reading_.failure = failure;
+    std::string message(what);
+    if (failure.column > 0) {
+      std::string_view value = records_.unconsumed();
+      value = value.substr(0, std::min(value.size(), value.find_first_of(" \t,/")));
+      message += fmt::format(": \"{}\"", value);
+    }
+    add(Severity::Stop, failure.message == 24 ? "run-config-too-short" : "value-refused", place, std::move(message),
+        fmt::format("end with status {}", failure.message));
+    return std::move(reading_);
+  }
+
+  void add(Severity severity, std::string kind, std::optional<Place> place, std::string message, std::string runWould) {
+    if (!place) place = Place{file_.name, {}, {}};
+    reading_.findings.push_back(
+        Finding{severity, std::move(kind), std::move(place), std::move(message), std::move(runWould)});
+  }
+
+  const FileFacts& file_;
+  RecordFile records_;
+  ConfigReading reading_;
+};
+
+}  // namespace
+
+ConfigReading readRunConfiguration(const FileFacts& file) { return ConfigReader(file).read(); }
+
+}  // namespace shipmatch::check
