@@ -132,7 +132,8 @@ std::string renderText(const CheckReport& report, const TextOptions& options) {
   if (options.events && !report.events.empty()) text += eventTable(report, painter);
 
   const PredictedOutcome& outcome = report.outcome;
-  for (const std::string& line : outcome.diagnosticLines) text += fmt::format("  stderr: {}\n", line);
+  if (!outcome.diagnosticLines.empty()) text += "the run would print (then a traceback):\n";
+  for (const std::string& line : outcome.diagnosticLines) text += fmt::format("  {}\n", line);
   if (outcome.resultFile) {
     const ResultFileFacts& result = *outcome.resultFile;
     std::string fate(resultFateName(result.fate));

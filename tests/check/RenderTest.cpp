@@ -127,7 +127,7 @@ TEST(TextRenderTest, FindingLinesPlacesAndVerdict) {
                        "would stop quietly\n"),
             std::string::npos);
   EXPECT_NE(plain.find("\ninfo: gap-longer-than-window: a gap -- run would no match\n"), std::string::npos);
-  EXPECT_NE(plain.find("  stderr: forrtl: severe (59)"), std::string::npos);
+  EXPECT_NE(plain.find("the run would print (then a traceback):\n  forrtl: severe (59)"), std::string::npos);
   EXPECT_NE(plain.find("before the series"), std::string::npos);
   const std::string lastLine = plain.substr(plain.rfind('\n', plain.size() - 2) + 1);
   EXPECT_EQ(lastLine, "verdict: " + verdictSentence(report) + "\n");
