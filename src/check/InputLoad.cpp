@@ -220,14 +220,15 @@ class InputReading {
   NotedLines decimalCommas_;
 };
 
-void loadEvents(LoadedInputs& inputs, const FileFacts& file) {
-  InputReading reading(inputs, file, eventUnit, "event", 6);
-  if (!reading.open()) return;
-  EventReader reader(reading.records());
-  EventTable& table = *inputs.events;
+// Reads until the end of the file or `limit` good reads, as the run's loader
+// loops, but on past a refused value; `take` keeps a good read at its line.
+// Gives the number of good reads.
+template <class Read, class Take>
+int readAll(InputReading& reading, int limit, Read read, Take take) {
   ReadNotes notes;
-  while (table.count < eventCapacity) {
-    const ReadStatus status = reader.readEvent(table.rows[static_cast<std::size_t>(table.count)], &notes);
+  int reads = 0;
+  while (reads < limit) {
+    const ReadStatus status = read(notes);
     const int line = reading.noteRead(status, notes);
     if (status == ReadStatus::EndOfFile) {
       reading.endedInsideARead(notes, line);
@@ -237,10 +238,25 @@ void loadEvents(LoadedInputs& inputs, const FileFacts& file) {
       if (!reading.refused(status)) break;
       continue;
     }
+    take(line);
+    ++reads;
+  }
+  return reads;
+}
+
+void loadEvents(LoadedInputs& inputs, const FileFacts& file) {
+  InputReading reading(inputs, file, eventUnit, "event", 6);
+  if (!reading.open()) return;
+  EventReader reader(reading.records());
+  EventTable& table = *inputs.events;
+  const auto read = [&](ReadNotes& notes) {
+    return reader.readEvent(table.rows[static_cast<std::size_t>(table.count)], &notes);
+  };
+  const auto take = [&](int line) {
     inputs.eventLines.push_back(line);
     ++table.count;
-  }
-  if (table.count == eventCapacity) {
+  };
+  if (readAll(reading, eventCapacity, read, take) == eventCapacity) {
     inputs.firstEventLineNotRead = reading.firstLineNotRead();
     inputs.eventCapacityReached = inputs.firstEventLineNotRead.has_value();
   }
@@ -253,30 +269,19 @@ void loadShip(LoadedInputs& inputs, const FileFacts& file) {
   if (!reading.open()) return;
   ShipReader reader(reading.records());
   ShipSeries& series = inputs.series;
-  ReadNotes notes;
-  while (inputs.shipReads < shipReadLimit) {
-    const ReadStatus status = reader.readRecord(&notes);
-    const int line = reading.noteRead(status, notes);
-    if (status == ReadStatus::EndOfFile) {
-      reading.endedInsideARead(notes, line);
-      break;
-    }
-    if (status != ReadStatus::Ok) {
-      if (!reading.refused(status)) break;
-      continue;
-    }
-    ++inputs.shipReads;
+  const auto take = [&](int line) {
     const ShipColumns& columns = reader.columns();
     if (passesScreening(columns)) {
       series.rows[static_cast<std::size_t>(series.count++)] = shipRecordOf(columns);
-      continue;
+      return;
     }
     for (std::size_t column = 0; column < 3; ++column) {
       if (columns[column + 2] > missingValueThreshold) ++inputs.rejectedByColumn[column];
     }
     ++inputs.shipRejected;
     if (inputs.firstRejectedLines.size() < rejectedLinesShown) inputs.firstRejectedLines.push_back(line);
-  }
+  };
+  inputs.shipReads = readAll(reading, shipReadLimit, [&](ReadNotes& notes) { return reader.readRecord(&notes); }, take);
   if (inputs.shipReads == shipReadLimit) {
     inputs.firstShipLineNotRead = reading.firstLineNotRead();
     inputs.shipLimitReached = inputs.firstShipLineNotRead.has_value();

@@ -43,6 +43,15 @@ int lockForSharing(FileHandle handle, bool readOnly) {
   return code;
 }
 
+// fstat of a handle just opened; on failure the handle is closed again and
+// the errno given.
+int statOrClose(FileHandle handle, struct stat& info) {
+  if (::fstat(handle, &info) == 0) return 0;
+  const int code = errno;
+  closeFile(handle);
+  return code;
+}
+
 OpenedFile failedOpen(int code) {
   OpenedFile opened;
   opened.error = code;
@@ -64,11 +73,7 @@ OpenedFile openShared(const std::string& name) {
   }
 
   struct stat info {};
-  if (::fstat(handle, &info) != 0) {
-    const int code = errno;
-    closeFile(handle);
-    return failedOpen(code);
-  }
+  if (const int code = statOrClose(handle, info)) return failedOpen(code);
   if (S_ISDIR(info.st_mode)) {
     closeFile(handle);
     return failedOpen(EISDIR);
@@ -94,11 +99,7 @@ OpenedFile openForReading(const std::string& name) {
     return failedOpen(errno);
   }
   struct stat info {};
-  if (::fstat(handle, &info) != 0) {
-    const int code = errno;
-    closeFile(handle);
-    return failedOpen(code);
-  }
+  if (const int code = statOrClose(handle, info)) return failedOpen(code);
   // Reads block again, as on any other handle.
   const int flags = ::fcntl(handle, F_GETFL);
   if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
