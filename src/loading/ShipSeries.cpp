@@ -14,8 +14,6 @@ void loadShipSeries(TextRecordFile& file, ShipSeries& series) {
   const std::array items{FreeFormItem(column[0]), FreeFormItem(column[1]), FreeFormItem(column[2]),
                          FreeFormItem(column[3]), FreeFormItem(column[4])};
   series.count = 0;
-  bool primaryAscending = true;
-  bool secondaryAscending = true;
   for (int reads = 0; reads < shipReadLimit; ++reads) {
     const ReadStatus status = readValues(file, items);
     if (status == ReadStatus::EndOfFile) break;
@@ -24,17 +22,9 @@ void loadShipSeries(TextRecordFile& file, ShipSeries& series) {
         column[4] > missingValueThreshold) {
       continue;
     }
-    if (series.count > 0) {
-      const ShipRecord& previous = series.rows[static_cast<std::size_t>(series.count - 1)];
-      primaryAscending &= !(column[0] < previous.primaryTime);
-      secondaryAscending &= !(column[1] < previous.secondaryTime);
-    }
     series.rows[static_cast<std::size_t>(series.count++)] =
         ShipRecord{column[0], column[1], column[2], column[3], column[4] * scaleFactor};
   }
-  using TimeOrder = ShipSeries::TimeOrder;
-  series.primaryOrder = primaryAscending ? TimeOrder::Ascending : TimeOrder::Unordered;
-  series.secondaryOrder = secondaryAscending ? TimeOrder::Ascending : TimeOrder::Unordered;
 }
 
 }  // namespace shipmatch

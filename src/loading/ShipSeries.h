@@ -23,13 +23,6 @@ struct ShipSeries {
   // Allocated once for the whole capacity; pages are touched only as rows are stored.
   std::unique_ptr<ShipRecord[]> rows = std::make_unique_for_overwrite<ShipRecord[]>(shipReadLimit);
   int count = 0;
-
-  // Whether a time never decreases from one row to the next. The loader
-  // notes it while it stores the rows, which spares the matcher's index a
-  // pass over the whole series; a series filled another way leaves it unknown.
-  enum class TimeOrder { Unknown, Ascending, Unordered };
-  TimeOrder primaryOrder = TimeOrder::Unknown;
-  TimeOrder secondaryOrder = TimeOrder::Unknown;
 };
 
 // Reads five-real records from `file` until its end or the read limit,

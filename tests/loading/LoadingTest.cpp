@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -141,23 +140,6 @@ TEST(ShipSeries, NullValuesRepeatThePreviousReadEvenIfRejected) {
   EXPECT_EQ(series->rows[1].scaledValue, 513.7704120874405);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(series->rows[2].scaledValue),
             std::bit_cast<std::uint64_t>(series->rows[1].scaledValue));
-}
-
-TEST(ShipSeries, NotesWhetherEachTimeIsInOrder) {
-  using TimeOrder = ShipSeries::TimeOrder;
-  const std::tuple<const char*, TimeOrder, TimeOrder> cases[] = {
-      {"", TimeOrder::Ascending, TimeOrder::Ascending},
-      {"1 5 1 1 1\n1 5 1 1 1\n2 6 1 1 1\n", TimeOrder::Ascending, TimeOrder::Ascending},  // equal times are in order
-      {"-0.0 0 1 1 1\n0 -0.0 1 1 1\n", TimeOrder::Ascending, TimeOrder::Ascending},
-      {"1 9 1 1 1\n2 8 1 1 1\n", TimeOrder::Ascending, TimeOrder::Unordered},
-      {"2 1 1 1 1\n1 2 1 1 1\n", TimeOrder::Unordered, TimeOrder::Ascending},
-      {"1 1 1 1 1\n0 0 1 1 999\n2 2 1 1 1\n", TimeOrder::Ascending, TimeOrder::Ascending},  // rejected rows are not stored
-  };
-  for (const auto& [lines, primary, secondary] : cases) {
-    const auto series = loadShips(lines);
-    EXPECT_EQ(series->primaryOrder, primary) << lines;
-    EXPECT_EQ(series->secondaryOrder, secondary) << lines;
-  }
 }
 
 TEST(ShipSeries, ReadLimitCountsRejectedReads) {

@@ -1,0 +1,77 @@
+// The rows of a series split, for one of its times, into those that keep the
+// time order and those that break it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "loading/ShipSeries.h"
+
+namespace shipmatch {
+
+// Consecutive rows [first, end) of the series.
+struct RowRange {
+  std::int32_t first;
+  std::int32_t end;
+};
+
+// Takes the rows one by one in series order and keeps each that does not step
+// back from the last one kept, so that the kept rows never decrease in time.
+// A row that steps back is set aside, unless the last kept row stepped out
+// alone (a swapped pair, a stamp far ahead of its place): that one is set
+// aside instead, which keeps the rows around it in order. Ship data is in
+// time order but for a few such rows, so what is set aside stays small; a
+// series out of order throughout still splits, only with much set aside.
+class OrderSplit {
+ public:
+  OrderSplit(const ShipRecord* rows, double ShipRecord::*time) : rows_(rows), time_(time) {}
+
+  // `row` is the one after those given so far.
+  void add(std::int32_t row) {
+    const double time = rows_[row].*time_;
+    if (kept_.empty() || !(time < lastKeptTime_)) {
+      keep(row, time);
+    } else if (const std::int32_t before = keptBeforeLast(); before < 0 || !(time < rows_[before].*time_)) {
+      setAside(lastKept());
+      --kept_.back().end;
+      if (kept_.back().first == kept_.back().end) kept_.pop_back();
+      keep(row, time);
+    } else {
+      setAside(row);
+    }
+  }
+
+  // The kept rows as ranges of consecutive rows, in series order.
+  std::vector<RowRange>& kept() { return kept_; }
+  // The rows set aside, in no particular order.
+  std::vector<std::int32_t>& setAsideRows() { return setAside_; }
+
+ private:
+  std::int32_t lastKept() const { return kept_.back().end - 1; }
+
+  // The kept row before the last one; -1 when there is none.
+  std::int32_t keptBeforeLast() const {
+    const RowRange& last = kept_.back();
+    if (last.end - last.first >= 2) return last.end - 2;
+    return kept_.size() >= 2 ? kept_[kept_.size() - 2].end - 1 : -1;
+  }
+
+  void keep(std::int32_t row, double time) {
+    if (!kept_.empty() && kept_.back().end == row) {
+      ++kept_.back().end;
+    } else {
+      kept_.push_back({row, row + 1});
+    }
+    lastKeptTime_ = time;
+  }
+
+  void setAside(std::int32_t row) { setAside_.push_back(row); }
+
+  const ShipRecord* rows_;
+  double ShipRecord::*time_;
+  std::vector<RowRange> kept_;
+  std::vector<std::int32_t> setAside_;
+  double lastKeptTime_ = 0.0;
+};
+
+}  // namespace shipmatch
