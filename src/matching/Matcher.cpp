@@ -23,10 +23,25 @@ ShipIndex buildShipIndex(const ShipSeries& series) {
   const ShipRecord* rows = series.rows.get();
   OrderSplit primary(rows, &ShipRecord::primaryTime);
   OrderSplit secondary(rows, &ShipRecord::secondaryTime);
-  // One pass over the rows for both times: the series is large, the test is cheap.
-  for (std::int32_t row = 0; row < series.count; ++row) {
-    primary.add(row);
-    secondary.add(row);
+  // One pass over the rows for both times: the series is large, the test is
+  // cheap. Stretches that both times keep, nearly all of a ship series, are
+  // found by a plain comparison with the last row kept and taken whole.
+  std::int32_t row = 0;
+  while (row < series.count) {
+    double primaryTime = primary.lastKeptTime();
+    double secondaryTime = secondary.lastKeptTime();
+    std::int32_t end = row;
+    while (end < series.count && !(rows[end].primaryTime < primaryTime) && !(rows[end].secondaryTime < secondaryTime)) {
+      primaryTime = rows[end].primaryTime;
+      secondaryTime = rows[end].secondaryTime;
+      ++end;
+    }
+    primary.keepStretch(row, end);
+    secondary.keepStretch(row, end);
+    if (end == series.count) break;
+    primary.add(end);
+    secondary.add(end);
+    row = end + 1;
   }
   ShipIndex index;
   index.primary = TimeIndex(rows, &ShipRecord::primaryTime, std::move(primary));

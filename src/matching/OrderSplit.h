@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "loading/ShipSeries.h"
@@ -25,6 +26,21 @@ struct RowRange {
 class OrderSplit {
  public:
   OrderSplit(const ShipRecord* rows, double ShipRecord::*time) : rows_(rows), time_(time) {}
+
+  // The time of the last row kept; -infinity before the first.
+  double lastKeptTime() const { return lastKeptTime_; }
+
+  // Keeps rows [first, end), the ones after those given so far, whose times
+  // never decrease from lastKeptTime() on.
+  void keepStretch(std::int32_t first, std::int32_t end) {
+    if (first == end) return;
+    if (!kept_.empty() && kept_.back().end == first) {
+      kept_.back().end = end;
+    } else {
+      kept_.push_back({first, end});
+    }
+    lastKeptTime_ = rows_[end - 1].*time_;
+  }
 
   // `row` is the one after those given so far.
   void add(std::int32_t row) {
@@ -71,7 +87,7 @@ class OrderSplit {
   double ShipRecord::*time_;
   std::vector<RowRange> kept_;
   std::vector<std::int32_t> setAside_;
-  double lastKeptTime_ = 0.0;
+  double lastKeptTime_ = -std::numeric_limits<double>::infinity();
 };
 
 }  // namespace shipmatch
