@@ -25,7 +25,7 @@ const std::string& shipDataPath(bool crlf, SeriesOrder order = SeriesOrder::Orde
 const EventTable& fullSizeEvents();
 const ShipSeries& fullSizeSeries(SeriesOrder order = SeriesOrder::Ordered);
 
-// The benchmark argument that selects a record order, and its label.
+// The record order a benchmark argument selects: an index into seriesOrders.
 inline SeriesOrder seriesOrderArgument(std::int64_t argument) { return seriesOrders[static_cast<std::size_t>(argument)]; }
 
 }  // namespace shipmatch::bench
