@@ -56,6 +56,13 @@ ShipSeries makeSeries(std::span<const Times> times) {
   return series;
 }
 
+// The same, with both times of each row equal.
+ShipSeries makeSeriesOfTimes(std::span<const double> times) {
+  std::vector<Times> both;
+  for (double time : times) both.push_back({time, time});
+  return makeSeries(both);
+}
+
 // Matches `days` through the index in several orders and cursors (given order
 // with one cursor, ascending, descending, a fresh search each) and compares
 // every row with the full scan's.
@@ -253,9 +260,7 @@ TEST(MatcherTest, OnlyRowsOutOfOrderAreSortedApart) {
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Times> times;
-    for (double time : c.times) times.push_back({time, time});
-    const ShipSeries series = makeSeries(times);
+    const ShipSeries series = makeSeriesOfTimes(c.times);
     const ShipIndex index = buildShipIndex(series);
     for (const TimeIndex* time : {&index.primary, &index.secondary}) {
       EXPECT_EQ(time->inOrderRanges(), c.inOrderRanges);
@@ -284,9 +289,7 @@ TEST(MatcherTest, TiesBetweenRowsInOrderAndRowsSetApart) {
   ASSERT_EQ(std::fabs(0.99 - 1.0), std::fabs(1.01 - 1.0));
   for (const TieCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<Times> times;
-    for (double time : c.times) times.push_back({time, time});
-    const ShipSeries series = makeSeries(times);
+    const ShipSeries series = makeSeriesOfTimes(c.times);
     const ShipIndex index = buildShipIndex(series);
     ASSERT_EQ(index.primary.rowsOutOfOrder(), 1u) << "the case must put one tied row apart";
     const EventRecord event{1, 0, 0, 0, 1.0};
@@ -300,10 +303,8 @@ TEST(MatcherTest, TiesBetweenRowsInOrderAndRowsSetApart) {
 // A run of equal distances can reach back over rows set apart into the
 // ranges before them: its first row is in the first of those ranges.
 TEST(MatcherTest, EqualDistancesAcrossRangesInOrder) {
-  const std::vector<double> primary = {0.99, 0.99, 5.0, 0.99, 7.0, 0.99, 1.5};
-  std::vector<Times> times;
-  for (double time : primary) times.push_back({time, time});
-  const ShipSeries series = makeSeries(times);
+  const std::vector<double> times = {0.99, 0.99, 5.0, 0.99, 7.0, 0.99, 1.5};
+  const ShipSeries series = makeSeriesOfTimes(times);
   const ShipIndex index = buildShipIndex(series);
   ASSERT_EQ(index.primary.inOrderRanges(), 3u);
   for (double day : {1.0, 0.995}) {
