@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "recordio/TextRecordFile.h"
+#include "records/Units.h"
 
 namespace shipmatch::bench {
 namespace {
@@ -62,7 +62,7 @@ RunShape shapeFor(bool crlf, SeriesOrder order) {
 }
 
 int openOrExit(int unit, const std::string& path) {
-  if (openUnit(unit, path, true) != 0) {
+  if (openUnit(unit, path)) {
     std::fprintf(stderr, "shipmatch benchmarks: cannot open %s\n", path.c_str());
     std::exit(1);
   }
@@ -99,8 +99,7 @@ const std::string& shipDataPath(bool crlf, SeriesOrder order) {
 const EventTable& fullSizeEvents() {
   static const auto table = [] {
     auto loaded = std::make_unique<EventTable>();
-    loadEventTable(unitFile(openOrExit(1, eventTimesPath(false))), *loaded);
-    closeUnit(1);
+    if (loadEventTable(unitFile(openOrExit(1, eventTimesPath(false))), *loaded) || closeUnit(1)) std::exit(1);
     return loaded;
   }();
   return *table;
@@ -111,8 +110,7 @@ const ShipSeries& fullSizeSeries(SeriesOrder order) {
   std::unique_ptr<ShipSeries>& series = loaded[order];
   if (series == nullptr) {
     series = std::make_unique<ShipSeries>();
-    loadShipSeries(unitFile(openOrExit(2, shipDataPath(false, order))), *series);
-    closeUnit(2);
+    if (loadShipSeries(unitFile(openOrExit(2, shipDataPath(false, order))), *series) || closeUnit(2)) std::exit(1);
   }
   return *series;
 }

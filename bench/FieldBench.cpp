@@ -9,8 +9,8 @@
 #include "BenchData.h"
 #include "matching/Matcher.h"
 #include "matching/ResultWriter.h"
-#include "recordio/FieldFormat.h"
-#include "recordio/TextRecordFile.h"
+#include "fields/FieldFormat.h"
+#include "records/Units.h"
 
 namespace shipmatch::bench {
 namespace {
@@ -44,11 +44,6 @@ const std::vector<double>& fullSizeFieldValues() {
   return values;
 }
 
-std::array<FieldValue, 8> lineValues(const MatchRow& row) {
-  return {row.tag,         row.hour,           row.minute,       row.second,
-          row.scaledValue, row.secondaryValue, row.primaryValue, row.primaryOffset};
-}
-
 void renderFixedFields(benchmark::State& state) {
   const std::vector<double>& values = fullSizeFieldValues();
   std::array<char, 8> field{};
@@ -77,11 +72,10 @@ BENCHMARK(renderFixedFieldStrings)->Unit(benchmark::kMicrosecond);
 // A result line built in place, as writeMatchRow builds it before writing.
 void buildResultLines(benchmark::State& state) {
   const std::vector<MatchRow>& rows = fullSizeRows();
-  std::vector<char> line(resultLineLayout.reach);
+  std::array<char, resultLineLength> line;
   for (auto _ : state) {
     for (const MatchRow& row : rows) {
-      const auto values = lineValues(row);
-      benchmark::DoNotOptimize(buildLine(line, resultLineLayout, values));
+      benchmark::DoNotOptimize(buildResultLine(line, row));
       benchmark::DoNotOptimize(line.data());
     }
   }
@@ -89,33 +83,18 @@ void buildResultLines(benchmark::State& state) {
 }
 BENCHMARK(buildResultLines)->Unit(benchmark::kMicrosecond);
 
-// The same lines through the format itself, groups walked on every line.
-void buildResultLinesFromFormat(benchmark::State& state) {
-  const std::vector<MatchRow>& rows = fullSizeRows();
-  std::vector<char> line(formatReach(resultLineFormat));
-  for (auto _ : state) {
-    for (const MatchRow& row : rows) {
-      const auto values = lineValues(row);
-      benchmark::DoNotOptimize(buildLine(line, resultLineFormat, values));
-      benchmark::DoNotOptimize(line.data());
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows.size()));
-}
-BENCHMARK(buildResultLinesFromFormat)->Unit(benchmark::kMicrosecond);
-
 // writeMatchRow itself, one record and one write a row, to /dev/null.
 void writeResultLines(benchmark::State& state) {
   const std::vector<MatchRow>& rows = fullSizeRows();
-  if (openUnit(3, "/dev/null", true) != 0) {
+  if (openUnit(3, "/dev/null")) {
     state.SkipWithError("cannot open /dev/null");
     return;
   }
-  TextRecordFile& file = unitFile(3);
+  RecordFile& file = unitFile(3);
   for (auto _ : state) {
-    for (const MatchRow& row : rows) writeMatchRow(file, row);
+    for (const MatchRow& row : rows) benchmark::DoNotOptimize(writeMatchRow(file, row));
   }
-  closeUnit(3);
+  static_cast<void>(closeUnit(3));
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows.size()));
 }
 BENCHMARK(writeResultLines)->Unit(benchmark::kMillisecond);

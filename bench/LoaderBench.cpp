@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "BenchData.h"
-#include "recordio/TextRecordFile.h"
+#include "records/Units.h"
 
 namespace shipmatch::bench {
 namespace {
@@ -15,12 +15,10 @@ void loadEvents(benchmark::State& state) {
   const std::string& path = eventTimesPath(crlf);
   auto table = std::make_unique<EventTable>();
   for (auto _ : state) {
-    if (openUnit(1, path, true) != 0) {
-      state.SkipWithError("cannot open the event times file");
+    if (openUnit(1, path) || loadEventTable(unitFile(1), *table) || closeUnit(1)) {
+      state.SkipWithError("cannot load the event times file");
       break;
     }
-    loadEventTable(unitFile(1), *table);
-    closeUnit(1);
     benchmark::DoNotOptimize(table->count);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fullSizeRun(crlf).eventTimes.size()));
@@ -38,12 +36,10 @@ void loadShips(benchmark::State& state) {
   const std::string& path = shipDataPath(crlf, order);
   auto series = std::make_unique<ShipSeries>();
   for (auto _ : state) {
-    if (openUnit(2, path, true) != 0) {
-      state.SkipWithError("cannot open the ship data file");
+    if (openUnit(2, path) || loadShipSeries(unitFile(2), *series) || closeUnit(2)) {
+      state.SkipWithError("cannot load the ship data file");
       break;
     }
-    loadShipSeries(unitFile(2), *series);
-    closeUnit(2);
     benchmark::DoNotOptimize(series->count);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fullSizeRun(crlf, order).shipData.size()));

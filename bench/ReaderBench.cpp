@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "BenchData.h"
-#include "recordio/FreeFormReader.h"
-#include "recordio/TextRecordFile.h"
+#include "records/Units.h"
+#include "values/FreeFormReader.h"
 
 namespace shipmatch::bench {
 namespace {
@@ -20,17 +20,17 @@ void readShipValues(benchmark::State& state) {
                          FreeFormItem(column[3]), FreeFormItem(column[4])};
   std::int64_t records = 0;
   for (auto _ : state) {
-    if (openUnit(2, path, true) != 0) {
+    if (openUnit(2, path)) {
       state.SkipWithError("cannot open the ship data file");
       break;
     }
-    TextRecordFile& file = unitFile(2);
+    RecordFile& file = unitFile(2);
     ReadStatus status;
     while ((status = readValues(file, items)) == ReadStatus::Ok) {
       benchmark::DoNotOptimize(column.data());
       ++records;
     }
-    closeUnit(2);
+    static_cast<void>(closeUnit(2));
     if (status != ReadStatus::EndOfFile) {
       state.SkipWithError("the ship data file did not read to its end");
       break;

@@ -21,9 +21,9 @@
 #include "loading/EventTable.h"
 #include "loading/ShipSeries.h"
 #include "matching/Matcher.h"
-#include "platform/Process.h"
-#include "recordio/FieldFormat.h"
-#include "recordio/TextRecordFile.h"
+#include "fields/FieldFormat.h"
+#include "matching/ResultWriter.h"
+#include "records/Units.h"
 
 namespace shipmatch::fuzz {
 namespace {
@@ -77,10 +77,8 @@ void checkFixedField(std::string_view field, double value, double lowest, double
 }
 
 void checkLine(const MatchRow& row) {
-  const std::array<FieldValue, 8> values{row.tag,         row.hour,           row.minute,       row.second,
-                                         row.scaledValue, row.secondaryValue, row.primaryValue, row.primaryOffset};
-  const std::string line = formatToText(resultLineFormat, values, 45);
-  const std::string_view text = line;
+  std::array<char, resultLineLength> line;
+  const std::string_view text = buildResultLine(line, row);
   check(text.size() == 45);
   for (std::size_t blank : {1, 4, 7, 10, 19, 28, 37}) check(text[blank] == ' ');
   checkIntegerField(text.substr(0, 1), row.tag, 9);
@@ -142,20 +140,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Tables& tables = fuzz::tables();
   fuzz::resetEvents(tables.events);
   tables.series.count = 0;
-  try {
-    if (openUnit(fuzz::eventUnit, eventFile.path(), true) != 0) __builtin_trap();
-    loadEventTable(unitFile(fuzz::eventUnit), tables.events);
-    closeUnit(fuzz::eventUnit);
-    if (openUnit(fuzz::shipUnit, shipFile.path(), true) != 0) __builtin_trap();
-    loadShipSeries(unitFile(fuzz::shipUnit), tables.series);
-    closeUnit(fuzz::shipUnit);
-  } catch (const platform::ProcessExit&) {
-    // A syntax or conversion error: the run ends with its diagnostic, which
-    // has closed every unit. The next input starts afresh.
-    closeUnit(fuzz::eventUnit);
-    closeUnit(fuzz::shipUnit);
-    return 0;
-  }
+  // A syntax or conversion error ends the run with its diagnostic: the next
+  // input starts afresh.
+  if (openUnit(fuzz::eventUnit, eventFile.path())) __builtin_trap();
+  const bool eventsLoaded = !loadEventTable(unitFile(fuzz::eventUnit), tables.events);
+  if (closeUnit(fuzz::eventUnit)) __builtin_trap();
+  if (!eventsLoaded) return 0;
+  if (openUnit(fuzz::shipUnit, shipFile.path())) __builtin_trap();
+  const bool seriesLoaded = !loadShipSeries(unitFile(fuzz::shipUnit), tables.series);
+  if (closeUnit(fuzz::shipUnit)) __builtin_trap();
+  if (!seriesLoaded) return 0;
   fuzz::matchAndRender(tables.events, tables.series);
   return 0;
 }

@@ -11,10 +11,9 @@
 #include <vector>
 
 #include "FuzzInput.h"
-#include "platform/Process.h"
-#include "recordio/FreeFormReader.h"
-#include "recordio/ReaderScanMode.h"
-#include "recordio/TextRecordFile.h"
+#include "records/Units.h"
+#include "values/FreeFormReader.h"
+#include "values/ReaderScanMode.h"
 
 namespace shipmatch::fuzz {
 namespace {
@@ -24,7 +23,7 @@ constexpr int unit = 1;
 // Every read's status and the bits of every item after it.
 using ReadTrace = std::vector<std::uint64_t>;
 
-void readUntilStop(TextRecordFile& file, std::uint8_t selector, ReadTrace& trace) {
+void readUntilStop(RecordFile& file, std::uint8_t selector, ReaderScanMode mode, ReadTrace& trace) {
   std::array<std::int32_t, 6> integers{};
   std::array<double, 5> reals{};
   const std::array oneInteger{FreeFormItem(integers[0])};
@@ -42,7 +41,17 @@ void readUntilStop(TextRecordFile& file, std::uint8_t selector, ReadTrace& trace
   // Every read that gives Ok has consumed at least one record, so this ends.
   ReadStatus status;
   do {
-    status = readValues(file, items);
+    status = readValues(file, items, mode);
+    if (status == ReadStatus::SyntaxError || status == ReadStatus::ConversionError) {
+      // The failure's place is the value at fault, inside the current record.
+      const Failure failure = readFailure(file, status);
+      if (failure.line != file.lineNumber() || failure.column < 1 ||
+          failure.column > static_cast<std::int64_t>(file.record().size()) + 1) {
+        __builtin_trap();
+      }
+      trace.push_back(static_cast<std::uint64_t>(failure.line));
+      trace.push_back(static_cast<std::uint64_t>(failure.column));
+    }
     // Overflow is a conversion error, never an infinity, and no text reads
     // as not-a-number: whatever the status, every real item stays finite.
     trace.push_back(static_cast<std::uint64_t>(status));
@@ -67,15 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ReaderScanMode modes[2] = {ReaderScanMode::Scalar, ReaderScanMode::Avx2};
   int traced = 0;
   for (const ReaderScanMode mode : modes) {
-    if (!setReaderScanMode(mode)) continue;
-    try {
-      if (openUnit(fuzz::unit, input.path(), true) != 0) __builtin_trap();
-      fuzz::readUntilStop(unitFile(fuzz::unit), data[0], traces[traced]);
-    } catch (const platform::ProcessExit&) {
-      // A fatal diagnostic of the record layer (an allocation refused): the
-      // run would end here; the next input starts afresh.
-    }
-    closeUnit(fuzz::unit);
+    if (!readerScanModeAvailable(mode)) continue;
+    if (openUnit(fuzz::unit, input.path())) __builtin_trap();
+    fuzz::readUntilStop(unitFile(fuzz::unit), data[0], mode, traces[traced]);
+    if (closeUnit(fuzz::unit)) __builtin_trap();
     ++traced;
   }
   if (traced == 2 && traces[0] != traces[1]) __builtin_trap();

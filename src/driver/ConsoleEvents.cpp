@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <string>
 
+#include "diagnostics/Condition.h"
+#include "diagnostics/DiagnosticText.h"
 #include "platform/Process.h"
-#include "recordio/Condition.h"
-#include "recordio/Diagnostic.h"
-#include "recordio/TextRecordFile.h"
+#include "records/Units.h"
 
 namespace shipmatch {
 namespace {

@@ -1,16 +1,18 @@
 #include "driver/RunDriver.h"
 
-#include <array>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "diagnostics/DiagnosticText.h"
 #include "driver/ConsoleEvents.h"
 #include "loading/EventTable.h"
+#include "loading/RunConfig.h"
 #include "loading/ShipSeries.h"
 #include "matching/Matcher.h"
 #include "matching/ResultWriter.h"
-#include "recordio/FieldFormat.h"
-#include "recordio/FreeFormReader.h"
-#include "recordio/TextRecordFile.h"
+#include "platform/Process.h"
+#include "records/Units.h"
 
 namespace shipmatch {
 namespace {
@@ -20,66 +22,62 @@ constexpr int eventUnit = 1;
 constexpr int shipUnit = 2;
 constexpr int resultUnit = 3;
 
-void requireValues(TextRecordFile& file, std::span<const FreeFormItem> items) {
-  if (const ReadStatus status = readValues(file, items); status != ReadStatus::Ok) failRead(file, status);
+// The fatal diagnostic: the system error line where there is one, the
+// message line and the traceback; then every unit is closed and the process
+// ends with the condition value as its status.
+[[noreturn]] void failRun(const Failure& failure) {
+  platform::writeStandardError(composeFailureLines(failure) + composeTraceback());
+  // Records were never held back: closing is all that is left to do.
+  closeAllUnitsQuietly();
+  platform::exitProcess(failure.condition());
 }
 
-RunConfig readRunConfig() {
+void require(const std::optional<Failure>& failure) {
+  if (failure) failRun(*failure);
+}
+
+// The plain stop: every unit closed, nothing printed, status 0.
+[[noreturn]] void stopRun() {
+  require(closeAllUnits());
+  platform::exitProcess(0);
+}
+
+RunConfig readConfiguration() {
   RunConfig config;
-  openUnit(configUnit, "mom.inp", false);
-  TextRecordFile& file = unitFile(configUnit);
-  requireValues(file, {});  // the title line, whatever it holds
-  const std::array runNumber{FreeFormItem(config.runNumber)};
-  requireValues(file, runNumber);
-  config.shipDataPath = readTextField(file, shipDataPathWidth);
-  config.shipDataPathLength = trimmedLength(config.shipDataPath);
-  closeUnit(configUnit);
-  config.runCode = runCodeText(config.runNumber);
+  require(openUnit(configUnit, runConfigName));
+  require(readRunConfig(unitFile(configUnit), config));
+  require(closeUnit(configUnit));
   return config;
 }
 
 }  // namespace
 
-std::string runCodeText(std::int32_t runNumber) {
-  const std::array<FieldValue, 1> value{runNumber};
-  return formatToText(runCodeFormat, value, 3);
-}
-
-std::size_t trimmedLength(std::string_view text) {
-  const std::size_t last = text.find_last_not_of(' ');
-  return last == std::string_view::npos ? 0 : last + 1;
-}
-
 void runShipmatch() {
   installConsoleEvents();
-  const RunConfig config = readRunConfig();
-  const std::string eventFileName = "times" + config.runCode + ".dat";
-  const std::string resultFileName = "shipcr" + config.runCode + ".dat";
+  const RunConfig config = readConfiguration();
 
   // Either input failing to open is the quiet stop.
-  if (openUnit(eventUnit, eventFileName, true) != 0) stopRun();
-  if (openUnit(shipUnit, std::string_view(config.shipDataPath).substr(0, config.shipDataPathLength), true) != 0) {
-    stopRun();
-  }
+  if (openUnit(eventUnit, eventFileName(config))) stopRun();
+  if (openUnit(shipUnit, shipDataName(config))) stopRun();
 
   // Both tables live until the process ends.
   const auto events = std::make_unique<EventTable>();
-  loadEventTable(unitFile(eventUnit), *events);
-  closeUnit(eventUnit);
+  require(loadEventTable(unitFile(eventUnit), *events));
+  require(closeUnit(eventUnit));
   const auto series = std::make_unique<ShipSeries>();
-  loadShipSeries(unitFile(shipUnit), *series);
-  closeUnit(shipUnit);
+  require(loadShipSeries(unitFile(shipUnit), *series));
+  require(closeUnit(shipUnit));
 
-  openUnit(resultUnit, resultFileName, false);
+  require(openUnit(resultUnit, resultFileName(config)));
   if (events->count > 0) {
     const ShipIndex index = buildShipIndex(*series);
     MatchCursor cursor;
-    TextRecordFile& result = unitFile(resultUnit);
+    RecordFile& result = unitFile(resultUnit);
     for (int row = 0; row < events->count; ++row) {
-      writeMatchRow(result, matchEvent(events->rows[static_cast<std::size_t>(row)], *series, index, cursor));
+      require(writeMatchRow(result, matchEvent(events->rows[static_cast<std::size_t>(row)], *series, index, cursor)));
     }
   }
-  closeUnit(resultUnit);
+  require(closeUnit(resultUnit));
   stopRun();
 }
 

@@ -2,8 +2,7 @@
 
 #include <array>
 
-#include "recordio/FreeFormReader.h"
-#include "recordio/TextRecordFile.h"
+#include "records/RecordFile.h"
 
 namespace shipmatch {
 
@@ -12,22 +11,24 @@ double decimalDay(std::int32_t day, std::int32_t hour, std::int32_t minute, std:
          static_cast<double>(second) / 86400.0;
 }
 
-void loadEventTable(TextRecordFile& file, EventTable& table) {
-  // The day and the ignored second value belong to the loader, not to a row:
-  // a read that leaves them unchanged keeps the previous event's values.
-  std::int32_t day = 0;
-  std::int32_t ignored = 0;
+ReadStatus EventReader::readEvent(EventRecord& row, ReadNotes* notes) {
+  const std::array items{FreeFormItem(row.tag),  FreeFormItem(ignored_),   FreeFormItem(day_),
+                         FreeFormItem(row.hour), FreeFormItem(row.minute), FreeFormItem(row.second)};
+  const ReadStatus status = notes != nullptr ? readValues(file_, items, *notes) : readValues(file_, items);
+  if (status == ReadStatus::Ok) row.eventDay = decimalDay(day_, row.hour, row.minute, row.second);
+  return status;
+}
+
+std::optional<Failure> loadEventTable(RecordFile& file, EventTable& table) {
+  EventReader reader(file);
   table.count = 0;
   while (table.count < eventCapacity) {
-    EventRecord& row = table.rows[static_cast<std::size_t>(table.count)];
-    const std::array items{FreeFormItem(row.tag),  FreeFormItem(ignored),    FreeFormItem(day),
-                           FreeFormItem(row.hour), FreeFormItem(row.minute), FreeFormItem(row.second)};
-    const ReadStatus status = readValues(file, items);
-    if (status == ReadStatus::EndOfFile) return;
-    if (status != ReadStatus::Ok) failRead(file, status);
-    row.eventDay = decimalDay(day, row.hour, row.minute, row.second);
+    const ReadStatus status = reader.readEvent(table.rows[static_cast<std::size_t>(table.count)]);
+    if (status == ReadStatus::EndOfFile) break;
+    if (status != ReadStatus::Ok) return readFailure(file, status);
     ++table.count;
   }
+  return std::nullopt;
 }
 
 }  // namespace shipmatch

@@ -3,10 +3,14 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "diagnostics/Failure.h"
+#include "values/FreeFormReader.h"
 
 namespace shipmatch {
 
-struct TextRecordFile;
+class RecordFile;
 
 struct EventRecord {
   std::int32_t tag = 0;
@@ -26,8 +30,29 @@ struct EventTable {
 // ((day + hour/24) + minute/1440) + second/86400, in that order.
 double decimalDay(std::int32_t day, std::int32_t hour, std::int32_t minute, std::int32_t second);
 
-// Reads six-integer events from `file` until its end or the capacity.
-// Syntax and conversion errors are fatal.
-void loadEventTable(TextRecordFile& file, EventTable& table);
+// Reads events one at a time. The day and the ignored second value belong
+// to the reader, not to a row: a read that leaves them unchanged (a null
+// value, a slash) keeps the previous event's values.
+class EventReader {
+ public:
+  explicit EventReader(RecordFile& file) : file_(file) {}
+
+  // One free-form read of six integers into `row` (tag, ignored, day, hour,
+  // minute, second); on Ok the row's eventDay is set as well. With `notes`,
+  // what the read met is noted there.
+  ReadStatus readEvent(EventRecord& row, ReadNotes* notes = nullptr);
+
+  RecordFile& file() const { return file_; }
+
+ private:
+  RecordFile& file_;
+  std::int32_t day_ = 0;
+  std::int32_t ignored_ = 0;
+};
+
+// Reads events from `file` until its end or the capacity; a last event cut
+// short by the end of the file is dropped. Gives the failure of a read that
+// fails otherwise.
+std::optional<Failure> loadEventTable(RecordFile& file, EventTable& table);
 
 }  // namespace shipmatch

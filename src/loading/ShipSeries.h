@@ -1,11 +1,16 @@
 // The ship record series: up to 200000 reads of five reals, screened.
 #pragma once
 
+#include <array>
 #include <memory>
+#include <optional>
+
+#include "diagnostics/Failure.h"
+#include "values/FreeFormReader.h"
 
 namespace shipmatch {
 
-struct TextRecordFile;
+class RecordFile;
 
 struct ShipRecord {
   double primaryTime;     // column 1
@@ -25,8 +30,48 @@ struct ShipSeries {
   int count = 0;
 };
 
+// The five values of one read, columns 1 to 5.
+using ShipColumns = std::array<double, 5>;
+
+// Whether a record is kept: none of columns 3 to 5 above the threshold.
+inline bool passesScreening(const ShipColumns& columns) {
+  return !(columns[2] > missingValueThreshold || columns[3] > missingValueThreshold ||
+           columns[4] > missingValueThreshold);
+}
+
+inline ShipRecord shipRecordOf(const ShipColumns& columns) {
+  return ShipRecord{columns[0], columns[1], columns[2], columns[3], columns[4] * scaleFactor};
+}
+
+// Reads ship records one at a time into the current column values, which
+// outlive each read: a null value or a slash leaves the previous record's
+// value in place, accepted or not.
+class ShipReader {
+ public:
+  explicit ShipReader(RecordFile& file)
+      : file_(file),
+        items_{FreeFormItem(columns_[0]), FreeFormItem(columns_[1]), FreeFormItem(columns_[2]),
+               FreeFormItem(columns_[3]), FreeFormItem(columns_[4])} {}
+  ShipReader(const ShipReader&) = delete;
+  ShipReader& operator=(const ShipReader&) = delete;
+
+  // One free-form read of five reals into columns(). With `notes`, what the
+  // read met is noted there.
+  ReadStatus readRecord(ReadNotes* notes = nullptr) {
+    return notes != nullptr ? readValues(file_, items_, *notes) : readValues(file_, items_);
+  }
+  const ShipColumns& columns() const { return columns_; }
+  RecordFile& file() const { return file_; }
+
+ private:
+  RecordFile& file_;
+  ShipColumns columns_{};
+  std::array<FreeFormItem, 5> items_;
+};
+
 // Reads five-real records from `file` until its end or the read limit,
-// rejecting those whose column 3, 4 or 5 exceeds the threshold.
-void loadShipSeries(TextRecordFile& file, ShipSeries& series);
+// storing those that pass the screening. Gives the failure of a read that
+// fails otherwise than by the end of the file.
+std::optional<Failure> loadShipSeries(RecordFile& file, ShipSeries& series);
 
 }  // namespace shipmatch

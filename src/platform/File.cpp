@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -15,52 +14,7 @@ namespace shipmatch::platform {
 
 namespace {
 
-constexpr int fileNotFound = 29;
-constexpr int permissionDenied = 9;
-constexpr int noSuchDevice = 42;
-constexpr int badFileName = 43;
-constexpr int openFailure = 30;
-
-constexpr std::size_t resolvedNameLimit = 256;
-
 bool accessRefused(int code) { return code == EACCES || code == EPERM || code == EROFS; }
-
-// The run-time message for an errno of open(2). Only the codes this table
-// does not name keep their errno for the system error line.
-OpenOutcome openFailureFor(int code) {
-  OpenOutcome outcome;
-  switch (code) {
-    case ENOENT:
-    case ENOTDIR:
-      outcome.message = fileNotFound;
-      break;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      outcome.message = permissionDenied;
-      break;
-    case ENXIO:
-    case ENODEV:
-      outcome.message = noSuchDevice;
-      break;
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ:
-    case ELOOP:
-      outcome.message = badFileName;
-      break;
-    case EMFILE:
-    case ENFILE:
-      outcome.message = openFailure;
-      break;
-    default:
-      outcome.message = openFailure;
-      outcome.osError = code;
-      break;
-  }
-  return outcome;
-}
 
 int openRetrying(const char* name, int flags) {
   int handle;
@@ -89,12 +43,15 @@ int lockForSharing(FileHandle handle, bool readOnly) {
   return code;
 }
 
+OpenedFile failedOpen(int code) {
+  OpenedFile opened;
+  opened.error = code;
+  return opened;
+}
+
 }  // namespace
 
-OpenOutcome openShared(const std::string& name) {
-  if (name.find('*') != std::string::npos) {
-    return openFailureFor(EINVAL);
-  }
+OpenedFile openShared(const std::string& name) {
   const int commonFlags = O_CREAT | O_CLOEXEC;
   bool readOnly = false;
   FileHandle handle = openRetrying(name.c_str(), O_RDWR | commonFlags);
@@ -103,35 +60,57 @@ OpenOutcome openShared(const std::string& name) {
     readOnly = handle >= 0;
   }
   if (handle < 0) {
-    return openFailureFor(errno);
+    return failedOpen(errno);
   }
 
   struct stat info {};
   if (::fstat(handle, &info) != 0) {
     const int code = errno;
     closeFile(handle);
-    return openFailureFor(code);
+    return failedOpen(code);
   }
   if (S_ISDIR(info.st_mode)) {
     closeFile(handle);
-    return openFailureFor(EISDIR);
+    return failedOpen(EISDIR);
   }
   const bool regularFile = S_ISREG(info.st_mode);
   if (regularFile) {
     if (const int code = lockForSharing(handle, readOnly); code != 0) {
       closeFile(handle);
-      OpenOutcome conflict;
-      conflict.message = openFailure;
-      conflict.osError = code;
-      return conflict;
+      return failedOpen(code);
     }
   }
 
-  OpenOutcome outcome;
-  outcome.handle = handle;
-  outcome.readOnly = readOnly;
-  outcome.regularFile = regularFile;
-  return outcome;
+  OpenedFile opened;
+  opened.handle = handle;
+  opened.readOnly = readOnly;
+  opened.regularFile = regularFile;
+  return opened;
+}
+
+OpenedFile openForReading(const std::string& name) {
+  const FileHandle handle = openRetrying(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (handle < 0) {
+    return failedOpen(errno);
+  }
+  struct stat info {};
+  if (::fstat(handle, &info) != 0) {
+    const int code = errno;
+    closeFile(handle);
+    return failedOpen(code);
+  }
+  // Reads block again, as on any other handle.
+  const int flags = ::fcntl(handle, F_GETFL);
+  if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int code = errno;
+    closeFile(handle);
+    return failedOpen(code);
+  }
+  OpenedFile opened;
+  opened.handle = handle;
+  opened.readOnly = true;
+  opened.regularFile = S_ISREG(info.st_mode);
+  return opened;
 }
 
 long readBlock(FileHandle handle, char* buffer, std::size_t size) {
@@ -186,37 +165,21 @@ int closeFile(FileHandle handle) noexcept {
   return 0;
 }
 
-std::string absoluteName(const std::string& name) {
-  namespace fs = std::filesystem;
-  if (name.empty()) {
-    return name;
+std::optional<std::string> currentDirectory() {
+  std::error_code error;
+  std::filesystem::path current = std::filesystem::current_path(error);
+  if (error) {
+    return std::nullopt;
   }
-  fs::path absolute;
-  const fs::path given(name);
-  if (given.is_absolute()) {
-    absolute = given;
-  } else {
-    std::error_code error;
-    const fs::path current = fs::current_path(error);
-    if (error) {
-      return name;
-    }
-    absolute = current / given;
-  }
-  std::string resolved = absolute.lexically_normal().string();
-  if (resolved.size() >= resolvedNameLimit) {
-    return name;
-  }
-  return resolved;
+  return current.string();
 }
 
-std::string describeError(int code) {
+std::optional<std::string> describeError(int code) {
   const char* text = std::strerror(code);
+  // glibc's text for a code it does not know.
   constexpr std::string_view unknownPrefix = "Unknown error";
   if (text == nullptr || std::string_view(text).starts_with(unknownPrefix)) {
-    char fallback[80];
-    std::snprintf(fallback, sizeof fallback, "FormatMessage failed for sysmem message number %i", code);
-    return fallback;
+    return std::nullopt;
   }
   std::string description(text);
   description += '\n';

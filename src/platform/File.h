@@ -1,7 +1,10 @@
-// Thin POSIX wrappers for the file operations of the record layer.
+// Thin POSIX wrappers for the file operations of the record layer. They give
+// system error codes (errno values) only; what a code means to the program is
+// decided above this layer.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace shipmatch::platform {
@@ -9,24 +12,24 @@ namespace shipmatch::platform {
 using FileHandle = int;  // a POSIX file descriptor
 inline constexpr FileHandle invalidHandle = -1;
 
-// What an open by name gave. On failure `message` is the run-time message
-// number for the reason (29, 9, 42, 43 or 30) and `osError` holds errno
-// only where that message is 30 for a reason the message table does not name
-// (a sharing conflict among them); it is 0 otherwise.
-struct OpenOutcome {
+// What an open by name gave: a handle, or the errno of the failure.
+struct OpenedFile {
   FileHandle handle = invalidHandle;
   bool readOnly = false;
   bool regularFile = false;
-  int message = 0;
-  int osError = 0;
+  int error = 0;
 };
 
 // Opens `name` for reading and writing, creating it empty if missing and
 // never truncating it; one retry for reading only when write access is
-// refused. Directories (9) and names holding an asterisk (43) are refused.
-// Regular files are locked with an open file description lock: a write lock
-// for a read-write connection, a read lock for a read-only one.
-OpenOutcome openShared(const std::string& name);
+// refused. A directory is refused with EISDIR. Regular files are locked with
+// an open file description lock: a write lock for a read-write connection, a
+// read lock for a read-only one, so that others may read but not write.
+OpenedFile openShared(const std::string& name);
+
+// Opens an existing `name` for reading only: nothing is created, nothing is
+// locked, and opening a FIFO does not wait for a writer.
+OpenedFile openForReading(const std::string& name);
 
 // Reads up to `size` bytes at the current position. Gives the count read
 // (0 at the end of the file) or -errno.
@@ -42,13 +45,11 @@ int setEndOfFile(FileHandle handle);
 // Gives 0 or errno. Only close(2): safe inside a signal handler.
 int closeFile(FileHandle handle) noexcept;
 
-// The lexical absolute form of `name` against the current directory, or
-// `name` itself when that form needs 256 characters or more or the current
-// directory cannot be had.
-std::string absoluteName(const std::string& name);
+// The current directory, when it can be had.
+std::optional<std::string> currentDirectory();
 
-// strerror(code) followed by a line end, or "FormatMessage failed for sysmem
-// message number <code>" without one where the C library has no text.
-std::string describeError(int code);
+// strerror(code) followed by a line end; nothing where the C library has no
+// text of its own for the code.
+std::optional<std::string> describeError(int code);
 
 }  // namespace shipmatch::platform

@@ -105,13 +105,7 @@ void writeStandardError(std::string_view text) {
 
 void writeStandardErrorRaw(const char* data, std::size_t size) noexcept { writeAll(data, size); }
 
-void exitProcess(std::uint32_t status) {
-#ifdef SHIPMATCH_FUZZ
-  throw ProcessExit{static_cast<int>(status & 0xFFu)};
-#else
-  std::exit(static_cast<int>(status & 0xFFu));
-#endif
-}
+void exitProcess(std::uint32_t status) { std::exit(static_cast<int>(status & 0xFFu)); }
 
 void exitImmediately(int status) noexcept { ::_exit(status); }
 

@@ -20,14 +20,6 @@ void writeStandardErrorRaw(const char* data, std::size_t size) noexcept;
 // Ends the process; the exit status seen is the low 8 bits of `status`.
 [[noreturn]] void exitProcess(std::uint32_t status);
 
-#ifdef SHIPMATCH_FUZZ
-// Fuzzing builds end a run by throwing this instead, so that the fuzzer can
-// go on with its next input in the same process.
-struct ProcessExit {
-  int status;
-};
-#endif
-
 // Ends the process at once with _exit: safe inside a signal handler.
 [[noreturn]] void exitImmediately(int status) noexcept;
 

@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "loading/EventTable.h"
 #include "loading/ShipSeries.h"
-#include "recordio/TextRecordFile.h"
+#include "loading/RunConfig.h"
+#include "records/Units.h"
 #include "support/TestSupport.h"
 
 namespace shipmatch {
@@ -18,25 +21,26 @@ namespace {
 
 constexpr int testUnit = 4;
 
-// Loads `content` through a real connected unit.
+// Loads `content` through a real connected unit; gives the load's failure.
 template <typename Table, typename Load>
-void loadFrom(const std::string& content, Table& table, Load load) {
+std::optional<Failure> loadFrom(const std::string& content, Table& table, Load load) {
   TempDir dir;
   writeFile(dir.file("input.dat"), content);
-  ASSERT_EQ(openUnit(testUnit, dir.file("input.dat"), false), 0);
-  load(unitFile(testUnit), table);
-  closeUnit(testUnit);
+  EXPECT_FALSE(openUnit(testUnit, dir.file("input.dat")));
+  std::optional<Failure> failure = load(unitFile(testUnit), table);
+  EXPECT_FALSE(closeUnit(testUnit));
+  return failure;
 }
 
 std::unique_ptr<EventTable> loadEvents(const std::string& content) {
   auto table = std::make_unique<EventTable>();
-  loadFrom(content, *table, loadEventTable);
+  EXPECT_FALSE(loadFrom(content, *table, loadEventTable));
   return table;
 }
 
 std::unique_ptr<ShipSeries> loadShips(const std::string& content) {
   auto series = std::make_unique<ShipSeries>();
-  loadFrom(content, *series, loadShipSeries);
+  EXPECT_FALSE(loadFrom(content, *series, loadShipSeries));
   return series;
 }
 
@@ -85,19 +89,74 @@ TEST(EventTable, EmptyFileAndCapacity) {
   EXPECT_EQ(table->rows[eventCapacity - 1].tag, eventCapacity - 1);
 }
 
-TEST(EventTable, WordInTheIgnoredValueIsFatal) {
-  TempDir dir;
-  writeFile(dir.file("times.dat"), "1 0 1 0 0 0\n2 word 1 0 0 0\n");
-  const ChildOutcome outcome = runInChild([&] {
-    openUnit(1, dir.file("times.dat"), false);
-    EventTable table;
-    loadEventTable(unitFile(1), table);
-  });
-  EXPECT_EQ(outcome.exitStatus, 59);
-  EXPECT_EQ(outcome.standardError.rfind(
-                "forrtl: severe (59): list-directed I/O syntax error, unit 1, file " + dir.file("times.dat") + "\r\r\n", 0),
-            0u)
-      << outcome.standardError;
+// A malformed value ends the load with its failure and place; the events
+// before it are in the table.
+TEST(Loaders, MalformedValuesGiveTheirFailureAndPlace) {
+  const struct {
+    bool events;
+    const char* content;
+    int message;
+    int line;
+    int column;
+    int loaded;
+  } cases[] = {
+      {true, "1 0 1 0 0 0\n2 word 1 0 0 0\n", 59, 2, 3, 1},  // the ignored value too
+      {true, "1 0 1 0 0 0\r\n\r\n3 0 1 0 0 '12'\r\n", 64, 3, 11, 1},
+      {false, "1 1 1 1 1\n2 2 2 2 2\n3 3 3 1E400 3\n", 64, 3, 7, 2},
+      {false, "  200.5  200.5 1 2x0 3\n", 59, 1, 18, 0},
+  };
+  for (const auto& c : cases) {
+    std::optional<Failure> failure;
+    int loaded = 0;
+    if (c.events) {
+      auto table = std::make_unique<EventTable>();
+      failure = loadFrom(c.content, *table, loadEventTable);
+      loaded = table->count;
+    } else {
+      auto series = std::make_unique<ShipSeries>();
+      failure = loadFrom(c.content, *series, loadShipSeries);
+      loaded = series->count;
+    }
+    ASSERT_TRUE(failure) << c.content;
+    EXPECT_EQ(failure->message, c.message) << c.content;
+    EXPECT_EQ(failure->unit, testUnit) << c.content;
+    EXPECT_EQ(failure->line, c.line) << c.content;
+    EXPECT_EQ(failure->column, c.column) << c.content;
+    EXPECT_EQ(failure->osError, 0) << c.content;
+    EXPECT_EQ(loaded, c.loaded) << c.content;
+  }
+}
+
+TEST(RunConfig, ReadsNumberAndPathOrGivesTheFailure) {
+  const struct {
+    const char* content;
+    int message;  // 0: read
+    int line;
+  } cases[] = {
+      {"title\n17\ncruise.dat   \n", 0, 3},
+      {"", 24, 1},
+      {"title\n\n", 24, 3},         // no number before the end
+      {"title\n5\n", 24, 3},        // no path line
+      {"title\nabc\nx\n", 59, 2},
+      {"title\n3000000000\nx\n", 64, 2},
+  };
+  for (const auto& c : cases) {
+    RunConfig config;
+    const std::optional<Failure> failure = loadFrom(c.content, config, readRunConfig);
+    if (c.message == 0) {
+      ASSERT_FALSE(failure) << c.content;
+      EXPECT_EQ(config.runNumber, 17);
+      EXPECT_EQ(config.runCode, "017");
+      EXPECT_EQ(shipDataName(config), "cruise.dat");
+      EXPECT_EQ(config.shipDataPath.size(), shipDataPathWidth);
+      EXPECT_EQ(eventFileName(config), "times017.dat");
+      EXPECT_EQ(resultFileName(config), "shipcr017.dat");
+      continue;
+    }
+    ASSERT_TRUE(failure) << c.content;
+    EXPECT_EQ(failure->message, c.message) << c.content;
+    EXPECT_EQ(failure->line, c.line) << c.content;
+  }
 }
 
 TEST(ShipSeries, ScreeningAndScaling) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "matching/MatchRow.h"
-#include "recordio/TextRecordFile.h"
+#include "records/Units.h"
 #include "support/TestSupport.h"
 
 namespace shipmatch {
@@ -20,9 +23,9 @@ class ResultWriterTest : public ::testing::Test {
   // The bytes of a result file after `rows` are written to it as unit 3.
   std::string writeRows(std::initializer_list<MatchRow> rows) {
     const std::string path = dir_.file("shipcr017.dat");
-    EXPECT_EQ(openUnit(3, path, false), 0);
-    for (const MatchRow& row : rows) writeMatchRow(unitFile(3), row);
-    closeUnit(3);
+    EXPECT_FALSE(openUnit(3, path));
+    for (const MatchRow& row : rows) EXPECT_FALSE(writeMatchRow(unitFile(3), row));
+    EXPECT_FALSE(closeUnit(3));
     return readFile(path);
   }
 
@@ -70,6 +73,53 @@ TEST_F(ResultWriterTest, FieldsThatDoNotFitLeaveTheRestOfTheLineIntact) {
             "* 07 00 59 -99.9999 -99.9999 -99.9999  0.0417\r\n"
             "* ** ** 05 ******** -99.9999 -99.9999  0.0000\r\n"
             "9 99 99 99   0.0000 ******** ******** *******\r\n");
+}
+
+TEST_F(ResultWriterTest, AFailedWriteIsGivenBack) {
+  const std::string path = dir_.file("shipcr017.dat");
+  ASSERT_FALSE(openUnit(3, "/dev/full"));
+  const std::optional<Failure> failure = writeMatchRow(unitFile(3), eventRow(1, 2, 3, 4));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message, 38);
+  EXPECT_EQ(failure->unit, 3);
+  EXPECT_EQ(failure->name, "/dev/full");
+  EXPECT_EQ(failure->osError, ENOSPC);
+  EXPECT_FALSE(closeUnit(3));
+}
+
+std::vector<std::vector<FieldValue>> resultLineValueSamples() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  return {
+      {3, 14, 5, 9, -99.9999008178711, -99.9999008178711, -99.9999008178711, 0.041669998317956924},
+      {0, 0, 0, 0, 0.0, -0.0, -0.00004, 0.0},
+      {INT32_MIN, INT32_MIN, -1, 100, -1e300, 1e300, 1e-310, -1e-310},
+      {INT32_MAX, 99, 999, INT32_MAX, 999.99996, -100.0, nan, 1e9},
+      {12, -1, 7, 59, 999.9999, -99.99994, 0.5, 9.99996},
+  };
+}
+
+TEST(ResultLineFormatTest, EveryLineIsFortyFiveColumnsWithFixedBlanks) {
+  for (const auto& values : resultLineValueSamples()) {
+    char line[45];
+    const std::size_t extent = buildLine(line, resultLineLayout, values);
+    ASSERT_EQ(extent, 45U);
+    for (const int column : {2, 5, 8, 11, 20, 29, 38}) EXPECT_EQ(line[column - 1], ' ') << "column " << column;
+    EXPECT_EQ(formatToText(resultLineFormat, values, 45), std::string(line, 45));
+  }
+}
+
+TEST(ResultLineFormatTest, ColumnsOfEachField) {
+  const std::size_t starts[] = {0, 2, 5, 8, 11, 20, 29, 38};
+  const int widths[] = {1, 2, 2, 2, 8, 8, 8, 7};
+  ASSERT_EQ(resultLineLayout.fields.size(), 8U);
+  EXPECT_EQ(resultLineLayout.reach, 45U);
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_EQ(resultLineLayout.fields[i].start, starts[i]) << i;
+    EXPECT_EQ(resultLineLayout.fields[i].width, widths[i]) << i;
+    EXPECT_EQ(resultLineLayout.fields[i].digits, i < 4 ? widths[i] : 4) << i;
+  }
+  const FieldValue values[] = {12, 7, 100, -1, -250 * 0.5148000121116638, 0.0, 999.9999, 0.041669998317956924};
+  EXPECT_EQ(formatToText(resultLineFormat, values, 45), "* 07 ** ** ********   0.0000 999.9999  0.0417");
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#include "diagnostics/OpenFailure.h"
+
+#include <cerrno>
+
+#include "diagnostics/Condition.h"
+
+namespace shipmatch {
+
+OpenFailureMessage openFailureMessage(int systemError) {
+  switch (systemError) {
+    case ENOENT:
+    case ENOTDIR:
+      return {message::fileNotFound, false};
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return {message::permissionDenied, false};
+    case ENXIO:
+    case ENODEV:
+      return {message::noSuchDevice, false};
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EILSEQ:
+    case ELOOP:
+      return {message::badFileName, false};
+    case EMFILE:
+    case ENFILE:
+      return {message::openFailure, false};
+    default:
+      return {message::openFailure, true};
+  }
+}
+
+}  // namespace shipmatch

@@ -1,0 +1,43 @@
+// The run configuration file, "mom.inp", and the names the run derives from it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "diagnostics/Failure.h"
+
+namespace shipmatch {
+
+class RecordFile;
+
+inline constexpr std::size_t shipDataPathWidth = 100;
+inline constexpr char runConfigName[] = "mom.inp";
+
+struct RunConfig {
+  std::int32_t runNumber = 0;
+  std::string runCode;       // exactly 3 characters
+  std::string shipDataPath;  // exactly 100 characters, blank padded
+  std::size_t shipDataPathLength = 0;
+};
+
+// The run number as three characters: 000 to 999, else three asterisks.
+std::string runCodeText(std::int32_t runNumber);
+
+// Position of the last character that is not a space (0 when all are).
+std::size_t trimmedLength(std::string_view text);
+
+// "times" + run code + ".dat" and "shipcr" + run code + ".dat".
+std::string eventFileName(const RunConfig& config);
+std::string resultFileName(const RunConfig& config);
+// The ship data path as the run opens it: without its trailing blanks.
+std::string_view shipDataName(const RunConfig& config);
+
+// Reads the configuration from `file`, positioned at its start: the first
+// record is skipped, the run number is the first value from the second on,
+// the path is the record after the one the number was found in. Gives the
+// failure of a read (end of file, a malformed or unconvertible number).
+std::optional<Failure> readRunConfig(RecordFile& file, RunConfig& config);
+
+}  // namespace shipmatch

@@ -1,0 +1,63 @@
+// Free-form (list-directed) input of integers and reals from a record file.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "diagnostics/Failure.h"
+#include "values/ReaderScanMode.h"
+
+namespace shipmatch {
+
+class RecordFile;
+
+enum class ReadStatus {
+  Ok,
+  EndOfFile,        // 24
+  SyntaxError,      // 59: a value is not well formed
+  ConversionError,  // 64: a well-formed value cannot be converted for its item
+  ReadError,        // 39: the system failed a read
+  RecordTooLong,    // 22: a record too long for memory
+};
+
+// One item of a read: the caller's storage and its kind. An item that gets a
+// null value, or that follows a slash, is not written.
+struct FreeFormItem {
+  enum class Kind { Int32, Double };
+  Kind kind;
+  void* target;
+
+  explicit FreeFormItem(std::int32_t& value) : kind(Kind::Int32), target(&value) {}
+  explicit FreeFormItem(double& value) : kind(Kind::Double), target(&value) {}
+};
+
+// Fills `items` in order from the file, starting on a fresh record and
+// dropping the rest of the last record used. After a syntax or conversion
+// error the file's position is at the start of the value at fault. The scan
+// mode changes the speed only; tests pass each mode the processor has.
+ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items,
+                      ReaderScanMode mode = fastestReaderScanMode());
+
+// What a read met besides plain numbers: the notations that leave items
+// unchanged or read other than a person may expect. For tools that explain
+// a file; the reading itself is the same.
+struct ReadNotes {
+  int itemsLeftUnchanged = 0;  // by a null value or after a slash
+  bool nullValue = false;
+  bool slash = false;
+  bool logicalValue = false;   // T or F read as -1 or 0
+  bool repeatCount = false;
+  bool pair = false;           // a parenthesised pair
+  int recordsAfterFirst = 0;   // the read went on over further records
+  int itemsDealtWith = 0;      // before the read ended (fewer at an end of file or an error)
+};
+
+// readValues, noting what the read met.
+ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, ReadNotes& notes);
+
+// What a status other than Ok means for `file`, with its place: the value's
+// line and column for a malformed value, the record that was to be fetched
+// for the end of the file and for read failures.
+Failure readFailure(const RecordFile& file, ReadStatus status);
+
+}  // namespace shipmatch

@@ -1,0 +1,146 @@
+// Whole runs: the result file from event and ship data, the capacities, and
+// run directories and inputs of unusual shape.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "driver/FifoFeed.h"
+#include "driver/RunFixture.h"
+
+namespace shipmatch {
+namespace {
+
+TEST(WholeRun, WorkedExamplesOfTheResultLine) {
+  RunDirectory run("3 0 1 14 5 9\n1 0 100 12 30 0\n", "100.52 100.53 12.5 7.25 100\n");
+  expectQuiet(runIn(run.dir));
+  EXPECT_EQ(run.result(),
+            "3 14 05 09 -99.9999 -99.9999 -99.9999  0.0417\r\n"
+            "1 12 30 00  51.4800  12.5000   7.2500  0.0008\r\n");
+}
+
+TEST(WholeRun, ScaleFactorIsTheSinglePrecisionValue) {
+  RunDirectory run("1 0 10 0 0 0\n", "10 10 1 2 997.76\n");
+  expectQuiet(runIn(run.dir));
+  EXPECT_EQ(run.result(), "1 00 00 00 513.6469   1.0000   2.0000  0.0000\r\n");
+}
+
+TEST(WholeRun, NullDayTakesThePreviousEventsDay) {
+  RunDirectory run("1 0 57 0 0 0\n3,1,,10,20,30\n", "57.430902777777774 57 5 6 10\n");
+  expectQuiet(runIn(run.dir));
+  const std::string lines = run.result();
+  EXPECT_EQ(lines.substr(47), "3 10 20 30   5.1480 -99.9999   6.0000  0.0000\r\n");
+}
+
+TEST(WholeRun, ResultFileReplacedOnlyWhenALineIsWritten) {
+  std::string former;
+  for (int i = 0; i < 1000; ++i) former += "former line " + std::to_string(i) + "\r\n";
+  {
+    RunDirectory run("1 0 1 0 0 0\n2 0 1 0 0 0\n3 0 1 0 0 0\n", "");
+    writeFile(run.dir.file("shipcr001.dat"), former);
+    expectQuiet(runIn(run.dir));
+    const std::string line = " 00 00 00 -99.9999 -99.9999 -99.9999  0.0417\r\n";
+    EXPECT_EQ(run.result(), "1" + line + "2" + line + "3" + line);
+  }
+  {
+    RunDirectory run("", "1 1 1 1 1\n");
+    writeFile(run.dir.file("shipcr001.dat"), former);
+    expectQuiet(runIn(run.dir));
+    EXPECT_EQ(run.result(), former);
+  }
+}
+
+TEST(WholeRun, EventCapacityIsNineThousand) {
+  std::string events;
+  for (int i = 1; i <= 9001; ++i) events += std::to_string(i % 10) + " 0 1 2 3 4\n";
+  events += "this line is never read\n";
+  RunDirectory run(events, "");
+  expectQuiet(runIn(run.dir));
+  const std::string lines = run.result();
+  EXPECT_EQ(lines.size(), 9000u * 47u);
+}
+
+TEST(WholeRun, ShipReadLimitCountsRejectedRecords) {
+  // 200000 reads, ten of them rejected, then a record that is never read.
+  std::string ship;
+  ship.reserve(200001 * 24);
+  for (int i = 0; i < 200000; ++i) {
+    const bool rejected = i % 20000 == 19999;
+    ship += std::to_string(i) + " " + std::to_string(i) + (rejected ? " 1 2 999\n" : " 1 2 3\n");
+  }
+  ship += "500000 500000 4 5 6\n";
+  // Events at the last record read, at a rejected record, and at the record never read.
+  RunDirectory run("1 0 199999 0 0 0\n2 0 19999 0 0 0\n3 0 500000 0 0 0\n", ship);
+  expectQuiet(runIn(run.dir));
+  EXPECT_EQ(run.result(),
+            "1 00 00 00 -99.9999 -99.9999 -99.9999  0.0417\r\n"  // the 200000th read was rejected
+            "2 00 00 00 -99.9999 -99.9999 -99.9999  0.0417\r\n"
+            "3 00 00 00 -99.9999 -99.9999 -99.9999  0.0417\r\n");
+  RunDirectory nearby("1 0 199998 0 0 0\n", ship);
+  expectQuiet(runIn(nearby.dir));
+  EXPECT_EQ(nearby.result(), "1 00 00 00   1.5444   1.0000   2.0000  0.0000\r\n");
+}
+
+TEST(WholeRun, FatalErrorInShipDataAfterEventsLoaded) {
+  RunDirectory run("1 0 1 0 0 0\n", "1 1 1 1 1\n1 1 x 1 1\n");
+  expectSevere(runIn(run.dir), 59, "list-directed I/O syntax error, unit 2, file " + run.dir.file("ship.dat"));
+  EXPECT_FALSE(fileExists(run.dir.file("shipcr001.dat")));
+}
+
+TEST(WholeRun, ExampleRunDirectoryGivesItsExpectedResult) {
+  TempDir dir;
+  const std::string examples = std::string(SHIPMATCH_SOURCE_DIR) + "/examples";
+  for (const char* name : {"mom.inp", "times017.dat", "cruise017.dat"}) {
+    writeFile(dir.file(name), readFile(examples + "/run/" + name));
+  }
+  expectQuiet(runIn(dir));
+  EXPECT_EQ(readFile(dir.file("shipcr017.dat")), readFile(examples + "/expected/shipcr017.dat"));
+}
+
+// Input that arrives in pieces reads as if it were there whole: a record cut
+// in two is joined, and the Ctrl-Z line ends the file.
+TEST(WholeRun, ShipDataFromAFifoInPieces) {
+  TempDir dir;
+  writeFile(dir.file("mom.inp"), "t\n1\nship.fifo\n");
+  writeFile(dir.file("times001.dat"), "1 0 100 12 30 0\n");
+  ASSERT_EQ(mkfifo(dir.file("ship.fifo").c_str(), 0644), 0);
+  RunningProgram program = startIn(dir);
+  {
+    FifoFeed ship(dir.file("ship.fifo"), program);
+    ASSERT_TRUE(ship.opened());
+    // Each piece is read before the next is written.
+    EXPECT_TRUE(ship.feed("100.52 100.5"));
+    EXPECT_TRUE(ship.feed("3 12.5 7.2"));
+    EXPECT_TRUE(ship.feed("5 100\n\x1A\n"));
+  }
+  expectQuiet(program.finish());
+  EXPECT_EQ(readFile(dir.file("shipcr001.dat")), "1 12 30 00  51.4800  12.5000   7.2500  0.0008\r\n");
+}
+
+// A run directory whose own path holds '*': only the names the program makes
+// or reads are refused for it, never the folders above them.
+TEST(WholeRun, AsteriskInTheRunDirectoryPath) {
+  const std::pair<const char*, bool> cases[] = {{"ship.dat", true}, {"sh*p.dat", false}};
+  for (const auto& [shipPath, completes] : cases) {
+    SCOPED_TRACE(shipPath);
+    TempDir top;
+    ASSERT_EQ(mkdir(top.file("s*x").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(top.file("s*x/run").c_str(), 0755), 0);
+    const std::string run = top.file("s*x/run/");
+    writeFile(run + "mom.inp", std::string("t\n1\n") + shipPath + "\n");
+    writeFile(run + "times001.dat", "1 0 100 12 30 0\n");
+    writeFile(run + "ship.dat", "100.52 100.53 12.5 7.25 100\n");
+    expectQuiet(runIn(run));
+    if (completes) {
+      EXPECT_EQ(readFile(run + "shipcr001.dat"), "1 12 30 00  51.4800  12.5000   7.2500  0.0008\r\n");
+    } else {
+      EXPECT_FALSE(fileExists(run + "shipcr001.dat"));
+      EXPECT_FALSE(fileExists(run + shipPath));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace shipmatch

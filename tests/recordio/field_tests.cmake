@@ -1,3 +1,0 @@
-add_executable(recordio_field_tests FieldFormatTest.cpp FieldFormatReferenceTest.cpp)
-target_link_libraries(recordio_field_tests PRIVATE shipmatch_recordio shipmatch_test_support GTest::gtest_main)
-gtest_discover_tests(recordio_field_tests DISCOVERY_TIMEOUT 60)

@@ -1,3 +1,0 @@
-add_executable(recordio_file_tests TextRecordFileTest.cpp UnitOpenTest.cpp DiagnosticTest.cpp)
-target_link_libraries(recordio_file_tests PRIVATE shipmatch_recordio shipmatch_test_support GTest::gtest_main)
-gtest_discover_tests(recordio_file_tests DISCOVERY_TIMEOUT 60)

@@ -1,0 +1,267 @@
+// The reader's scan modes: the vector mode is checked against the scalar
+// one on a large file of records of every shape, and the vector read alone
+// on the records it must take or leave.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "records/RecordFile.h"
+#include "records/Units.h"
+#include "support/TestSupport.h"
+#include "values/FreeFormReader.h"
+#include "values/ReaderScanMode.h"
+#include "values/VectorRecord.h"
+
+namespace shipmatch {
+namespace {
+
+constexpr int unit = 2;
+
+// Everything a read leaves behind that a later read or the caller can see.
+struct ReadTrace {
+  ReadStatus status;
+  std::vector<std::uint64_t> values;  // bits of doubles, or the integers
+  std::int64_t line;
+  std::string record;
+  std::int64_t column;
+  std::size_t buffered;  // bytes read ahead after the record's line
+
+  bool operator==(const ReadTrace&) const = default;
+};
+
+void PrintTo(const ReadTrace& trace, std::ostream* out) {
+  *out << "status " << static_cast<int>(trace.status) << ", line " << trace.line << " "
+       << testing::PrintToString(trace.record) << " at column " << trace.column << ", " << trace.buffered
+       << " bytes buffered, values";
+  for (const std::uint64_t value : trace.values) *out << ' ' << std::hex << value << std::dec;
+}
+
+enum class ItemShape { FiveReals, SixIntegers, OneReal, MixedThree };
+
+// Reads the whole file in `mode`, one read after another, errors and all:
+// after each a read starts on a fresh record again. The items keep their
+// values from read to read, as the loaders' do.
+std::vector<ReadTrace> traceReads(const std::string& path, ReaderScanMode mode, ItemShape shape, std::size_t reads) {
+  std::vector<ReadTrace> traces;
+  if (const std::optional<Failure> failure = openUnit(unit, path)) {
+    ADD_FAILURE() << "cannot open " << path << ": message " << failure->message;
+    return traces;
+  }
+  RecordFile& file = unitFile(unit);
+  std::array<double, 5> reals{-1.5, -2.5, -3.5, -4.5, -5.5};
+  std::array<std::int32_t, 6> integers{-1, -2, -3, -4, -5, -6};
+  std::vector<FreeFormItem> items;
+  switch (shape) {
+    case ItemShape::FiveReals:
+      for (double& real : reals) items.emplace_back(real);
+      break;
+    case ItemShape::SixIntegers:
+      for (std::int32_t& integer : integers) items.emplace_back(integer);
+      break;
+    case ItemShape::OneReal:
+      items.emplace_back(reals[0]);
+      break;
+    case ItemShape::MixedThree:
+      items = {FreeFormItem(integers[0]), FreeFormItem(reals[0]), FreeFormItem(integers[1])};
+      break;
+  }
+  for (std::size_t read = 0; read < reads; ++read) {
+    const ReadStatus status = readValues(file, items, mode);
+    ReadTrace trace{status, {}, file.lineNumber(), std::string(file.record()), file.column(), file.buffered().size()};
+    for (const double real : reals) trace.values.push_back(std::bit_cast<std::uint64_t>(real));
+    for (const std::int32_t integer : integers) trace.values.push_back(static_cast<std::uint32_t>(integer));
+    traces.push_back(std::move(trace));
+  }
+  closeUnit(unit);
+  return traces;
+}
+
+// Records mostly of plain numbers, as data files hold them, with every
+// shape that must leave the vector scan mixed in: long records, separators,
+// exponents, signs and points out of place, long digit strings, CR inside,
+// Ctrl-Z, lines at every offset of the read blocks.
+class RecordMaker {
+ public:
+  std::string file(std::size_t records) {
+    std::string content;
+    for (std::size_t i = 0; i < records; ++i) content += record();
+    return content;
+  }
+
+ private:
+  std::uint64_t next(std::uint64_t bound) {
+    state_ = state_ * 6364136223846793005U + 1442695040888963407U;
+    return (state_ >> 33) % bound;
+  }
+
+  std::string digits(std::uint64_t count) {
+    std::string text;
+    for (std::uint64_t i = 0; i < count; ++i) text += static_cast<char>('0' + next(10));
+    return text;
+  }
+
+  std::string plainNumber() {
+    std::string text;
+    const std::uint64_t sign = next(8);
+    if (sign == 0) text += '-';
+    if (sign == 1) text += '+';
+    switch (next(6)) {
+      case 0:  // as in ship data
+        return text + digits(1 + next(3)) + "." + digits(1 + next(6));
+      case 1:  // integers, some beyond 32 bits
+        return text + digits(1 + next(11));
+      case 2: {  // long texts around the 16-byte and 19-digit limits
+        const std::uint64_t count = 14 + next(8);
+        const std::uint64_t point = next(count + 1);
+        std::string number = digits(count);
+        return text + number.insert(point, ".");
+      }
+      case 3:  // a point at either end
+        return text + (next(2) == 0 ? "." + digits(1 + next(5)) : digits(1 + next(5)) + ".");
+      case 4:  // around 2^53
+        return text + (next(2) == 0 ? "9007199254740993" : "9007199254740992") + (next(2) == 0 ? "" : ".0");
+      default:
+        return text + "0." + digits(next(4)) + "0";
+    }
+  }
+
+  std::string oddValue() {
+    static const char* const values[] = {"1.5E3", "1.5+3", "2*", "3*7.5", ",", ",,", "/", "T", ".F.", "'q'",
+                                         "(1.5,2)", "+", "-", ".", "+.", "1.2.3", "1-", "--5", "5+", "1;2",
+                                         "x", "\r", "1\r5", "1E400"};
+    return values[next(std::size(values))];
+  }
+
+  std::string separator() {
+    static const char* const separators[] = {" ", " ", " ", "  ", "\t", " \t ", "            "};
+    return separators[next(std::size(separators))];
+  }
+
+  std::string record() {
+    const std::uint64_t kind = next(40);
+    if (kind == 0) return "\n";
+    if (kind == 1) return " \t \n";
+    if (kind == 2) return "\x1A\n";  // ends the file for the read that meets it
+    std::string text = next(3) == 0 ? separator() : "";
+    const std::uint64_t values = kind == 3 ? 8 + next(10) : 1 + next(7);
+    const bool odd = next(4) == 0;
+    for (std::uint64_t i = 0; i < values; ++i) {
+      if (i > 0) text += separator();
+      text += odd && next(5) == 0 ? oddValue() : plainNumber();
+    }
+    if (next(3) == 0) text += separator();
+    switch (next(12)) {
+      case 0:
+        return text + "\r\r\n";
+      case 1:
+      case 2:
+        return text + "\r\n";
+      default:
+        return text + "\n";
+    }
+  }
+
+  std::uint64_t state_ = 0x2545F4914F6CDD1DU;
+};
+
+class ReaderScanModeTest : public ::testing::Test {
+ protected:
+  void TearDown() override { closeUnit(unit); }
+
+  TempDir dir_;
+};
+
+TEST_F(ReaderScanModeTest, TheVectorModeReadsAsTheScalarMode) {
+  if (!readerScanModeAvailable(ReaderScanMode::Avx2)) {
+    GTEST_SKIP() << "this processor has no AVX2: only the scalar mode exists here";
+  }
+  RecordMaker maker;
+  const std::string path = dir_.file("mixed.dat");
+  for (const bool terminated : {true, false}) {
+    std::string content = maker.file(12000);
+    if (!terminated) content += "1.25 2.5 3.75 4 5";
+    writeFile(path, content);
+    const auto lines = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
+    for (const ItemShape shape :
+         {ItemShape::FiveReals, ItemShape::SixIntegers, ItemShape::OneReal, ItemShape::MixedThree}) {
+      const std::vector<ReadTrace> scalar = traceReads(path, ReaderScanMode::Scalar, shape, lines + 3);
+      const std::vector<ReadTrace> vectored = traceReads(path, ReaderScanMode::Avx2, shape, lines + 3);
+      ASSERT_EQ(scalar.size(), vectored.size());
+      int mismatches = 0;
+      for (std::size_t read = 0; read < scalar.size() && mismatches < 5; ++read) {
+        if (scalar[read] == vectored[read]) continue;
+        ++mismatches;
+        ADD_FAILURE() << "read " << read + 1 << " with item shape " << static_cast<int>(shape)
+                      << "\n  scalar: " << testing::PrintToString(scalar[read])
+                      << "\n  vector: " << testing::PrintToString(vectored[read]);
+      }
+    }
+  }
+}
+
+// Where the file stands: its record, the position in it and the bytes read ahead.
+std::array<std::uintptr_t, 6> positionsOf(const RecordFile& file) {
+  return {static_cast<std::uintptr_t>(file.lineNumber()), std::bit_cast<std::uintptr_t>(file.record().data()),
+          file.record().size(),  std::bit_cast<std::uintptr_t>(file.unconsumed().data()),
+          std::bit_cast<std::uintptr_t>(file.buffered().data()), file.buffered().size()};
+}
+
+// The vector read takes a plain record whole, and leaves anything else to
+// the general read with the file exactly as it found it.
+TEST_F(ReaderScanModeTest, TheVectorReadTakesPlainRecordsOnly) {
+  if (!readerScanModeAvailable(ReaderScanMode::Avx2)) {
+    GTEST_SKIP() << "this processor has no AVX2: only the scalar mode exists here";
+  }
+  struct Case {
+    std::string record;  // before its LF
+    bool taken;
+  };
+  const std::string longest = "1.5 2.5 3.5 4.5 5.5" + std::string(63 - 19, ' ');
+  const Case cases[] = {
+      {"120.250682 120.250716 14.232 35.160 12.47", true},
+      {"\t-1.5\t+2.5  .5 5. 007 and the rest is not looked at", false},  // letters anywhere in the record
+      {"-1.5 +2.5 .5 5. 007 8 9", true},
+      {"1.5 2.5 3.5 4.5 5.5\r", true},
+      {longest, true},
+      {longest + " ", false},  // 65 bytes with the LF
+      {"1.5 2.5 3.5 4.5", false},
+      {"1.5 2.5,3.5 4.5 5.5", false},
+      {"1.5 2.5 3.5 4.5 5.5+1", false},
+      {"1.5 2.5 3.5 4.5 1.2.3", false},
+      {"1.5 2.5 3.5 4.5 12345678901234567890", false},
+      {"1.5 2.5 3.5 4.5 9007199254740993", false},
+      {"1.5 2.5 3.5 4.5 5.5\r\r", false},
+      {"\x1A", false},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir_.file("plain.dat");
+    writeFile(path, "0 0 0 0 0\n" + c.record + "\n9 9 9 9 9\n");
+    ASSERT_FALSE(openUnit(unit, path).has_value());
+    RecordFile& file = unitFile(unit);
+    std::array<double, 5> column{};
+    const std::array items{FreeFormItem(column[0]), FreeFormItem(column[1]), FreeFormItem(column[2]),
+                           FreeFormItem(column[3]), FreeFormItem(column[4])};
+    ASSERT_EQ(readValues(file, items), ReadStatus::Ok);  // fills the buffer
+    const auto before = positionsOf(file);
+    EXPECT_FALSE(readVectorRecord(file, items, ReaderScanMode::Scalar)) << testing::PrintToString(c.record);
+    EXPECT_EQ(positionsOf(file), before) << testing::PrintToString(c.record);
+    EXPECT_EQ(readVectorRecord(file, items, ReaderScanMode::Avx2), c.taken) << testing::PrintToString(c.record);
+    if (c.taken) {
+      EXPECT_EQ(file.lineNumber(), 2);
+      EXPECT_EQ(file.record(), c.record.ends_with('\r') ? c.record.substr(0, c.record.size() - 1) : c.record);
+    } else {
+      EXPECT_EQ(positionsOf(file), before) << testing::PrintToString(c.record);
+    }
+    closeUnit(unit);
+  }
+}
+
+}  // namespace
+}  // namespace shipmatch
