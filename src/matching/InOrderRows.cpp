@@ -22,7 +22,13 @@ NearestRecord InOrderRows::nearest(const ShipRecord* rows, double day, InOrderCu
   // holds one; or the end of the last range when every row is before it.
   Position range = 0;
   Position split = 0;
-  if (cursor.range < 0) {
+  if (rangeCount == 1) {
+    // A series in order: no range to find.
+    const RowRange all = ranges[0];
+    split = cursor.range < 0 ? partitionPoint(all.first, all.end, isBeforeDay)
+                             : partitionPointFrom(all.first, all.end, std::clamp<Position>(cursor.row, all.first, all.end),
+                                                  isBeforeDay);
+  } else if (cursor.range < 0) {
     range = partitionPoint(0, rangeCount, rangeBeforeDay);
     if (range < rangeCount) split = partitionPoint(ranges[range].first, ranges[range].end, isBeforeDay);
   } else {
