@@ -34,24 +34,23 @@ class OrderSplit {
   // never decrease from lastKeptTime() on.
   void keepStretch(std::int32_t first, std::int32_t end) {
     if (first == end) return;
-    if (!kept_.empty() && kept_.back().end == first) {
-      kept_.back().end = end;
-    } else {
-      kept_.push_back({first, end});
-    }
+    appendKept(first);
+    kept_.back().end = end;
+    beforeLastKeptTime_ = end - first >= 2 ? rows_[end - 2].*time_ : lastKeptTime_;
     lastKeptTime_ = rows_[end - 1].*time_;
   }
 
   // `row` is the one after those given so far.
   void add(std::int32_t row) {
     const double time = rows_[row].*time_;
-    if (kept_.empty() || !(time < lastKeptTime_)) {
+    if (!(time < lastKeptTime_)) {
       keep(row, time);
-    } else if (const std::int32_t before = keptBeforeLast(); before < 0 || !(time < rows_[before].*time_)) {
-      setAside(lastKept());
-      --kept_.back().end;
-      if (kept_.back().first == kept_.back().end) kept_.pop_back();
-      keep(row, time);
+    } else if (!(time < beforeLastKeptTime_)) {
+      // In place of the last kept row, which stays before this one as before it.
+      setAside(kept_.back().end - 1);
+      if (--kept_.back().end == kept_.back().first) kept_.pop_back();
+      appendKept(row);
+      lastKeptTime_ = time;
     } else {
       setAside(row);
     }
@@ -63,21 +62,17 @@ class OrderSplit {
   std::vector<std::int32_t>& setAsideRows() { return setAside_; }
 
  private:
-  std::int32_t lastKept() const { return kept_.back().end - 1; }
-
-  // The kept row before the last one; -1 when there is none.
-  std::int32_t keptBeforeLast() const {
-    const RowRange& last = kept_.back();
-    if (last.end - last.first >= 2) return last.end - 2;
-    return kept_.size() >= 2 ? kept_[kept_.size() - 2].end - 1 : -1;
-  }
-
-  void keep(std::int32_t row, double time) {
+  void appendKept(std::int32_t row) {
     if (!kept_.empty() && kept_.back().end == row) {
       ++kept_.back().end;
     } else {
       kept_.push_back({row, row + 1});
     }
+  }
+
+  void keep(std::int32_t row, double time) {
+    appendKept(row);
+    beforeLastKeptTime_ = lastKeptTime_;
     lastKeptTime_ = time;
   }
 
@@ -87,7 +82,9 @@ class OrderSplit {
   double ShipRecord::*time_;
   std::vector<RowRange> kept_;
   std::vector<std::int32_t> setAside_;
+  // The times of the last two rows kept; -infinity for none.
   double lastKeptTime_ = -std::numeric_limits<double>::infinity();
+  double beforeLastKeptTime_ = -std::numeric_limits<double>::infinity();
 };
 
 }  // namespace shipmatch
