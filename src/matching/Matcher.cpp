@@ -13,6 +13,12 @@ TimeIndex::TimeIndex(const ShipRecord* rows, double ShipRecord::*time, OrderSpli
   outOfOrder_ = SortedTimes(rows, time, setAside);
 }
 
+// Rounding is monotone, so over ascending times the rounded distance
+// |fl(time - day)| never grows up to the day and never shrinks after it: each
+// part finds its nearest rows beside the day. The rows kept in order never
+// decrease (equal times allowed) and lie where they are, so there the first
+// position among equal distances is the first row; the rows set apart carry
+// their row numbers. Of the two finds the nearer wins, the earlier row on a tie.
 std::int32_t TimeIndex::nearestRow(const ShipSeries& series, double day, TimeCursor& cursor) const {
   const NearestRecord inOrder = inOrder_.nearest(series.rows.get(), day, cursor.inOrder);
   if (outOfOrder_.size() == 0) return inOrder.row;
