@@ -2,10 +2,10 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -54,9 +54,10 @@ const ScratchDirectory& scratch() {
   return directory;
 }
 
-RunShape shapeFor(bool crlf) {
+RunShape shapeFor(bool crlf, SeriesOrder order) {
   RunShape shape;
   shape.crlf = crlf;
+  shape.order = order;
   return shape;
 }
 
@@ -70,10 +71,12 @@ int openOrExit(int unit, const std::string& path) {
 
 }  // namespace
 
-const GeneratedRun& fullSizeRun(bool crlf) {
-  static const GeneratedRun lf = generateRun(shapeFor(false));
-  static const GeneratedRun crlfRun = generateRun(shapeFor(true));
-  return crlf ? crlfRun : lf;
+const GeneratedRun& fullSizeRun(bool crlf, SeriesOrder order) {
+  static std::map<std::pair<bool, SeriesOrder>, GeneratedRun> runs;
+  const auto key = std::pair(crlf, order);
+  auto found = runs.find(key);
+  if (found == runs.end()) found = runs.emplace(key, generateRun(shapeFor(crlf, order))).first;
+  return found->second;
 }
 
 const std::string& eventTimesPath(bool crlf) {
@@ -82,10 +85,15 @@ const std::string& eventTimesPath(bool crlf) {
   return crlf ? crlfPath : lf;
 }
 
-const std::string& shipDataPath(bool crlf) {
-  static const std::string lf = scratch().write("ship-lf.dat", fullSizeRun(false).shipData);
-  static const std::string crlfPath = scratch().write("ship-crlf.dat", fullSizeRun(true).shipData);
-  return crlf ? crlfPath : lf;
+const std::string& shipDataPath(bool crlf, SeriesOrder order) {
+  static std::map<std::pair<bool, SeriesOrder>, std::string> paths;
+  const auto key = std::pair(crlf, order);
+  auto found = paths.find(key);
+  if (found == paths.end()) {
+    const std::string name = std::string("ship-") + seriesOrderName(order) + (crlf ? "-crlf.dat" : "-lf.dat");
+    found = paths.emplace(key, scratch().write(name, fullSizeRun(crlf, order).shipData)).first;
+  }
+  return found->second;
 }
 
 const EventTable& fullSizeEvents() {
@@ -97,24 +105,13 @@ const EventTable& fullSizeEvents() {
   return *table;
 }
 
-const ShipSeries& fullSizeSeries() {
-  static const auto series = [] {
-    auto loaded = std::make_unique<ShipSeries>();
-    if (loadShipSeries(unitFile(openOrExit(2, shipDataPath(false))), *loaded) || closeUnit(2)) std::exit(1);
-    return loaded;
-  }();
-  return *series;
-}
-
-const ShipSeries& disorderedSeries() {
-  static const auto series = [] {
-    const ShipSeries& source = fullSizeSeries();
-    auto copy = std::make_unique<ShipSeries>();
-    copy->count = source.count;
-    std::copy(source.rows.get(), source.rows.get() + source.count, copy->rows.get());
-    for (int row = 0; row + 1 < copy->count; row += 97) std::swap(copy->rows[row], copy->rows[row + 1]);
-    return copy;
-  }();
+const ShipSeries& fullSizeSeries(SeriesOrder order) {
+  static std::map<SeriesOrder, std::unique_ptr<ShipSeries>> loaded;
+  std::unique_ptr<ShipSeries>& series = loaded[order];
+  if (series == nullptr) {
+    series = std::make_unique<ShipSeries>();
+    if (loadShipSeries(unitFile(openOrExit(2, shipDataPath(false, order))), *series) || closeUnit(2)) std::exit(1);
+  }
   return *series;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "RunGenerator.h"
@@ -11,20 +12,20 @@
 
 namespace shipmatch::bench {
 
-// The full-size run, generated on first use and kept for the process.
-const GeneratedRun& fullSizeRun(bool crlf);
+// The full-size run with its ship records in the given order, generated on
+// first use and kept for the process. The events are the same in every order.
+const GeneratedRun& fullSizeRun(bool crlf, SeriesOrder order = SeriesOrder::Ordered);
 
 // Absolute paths of the full-size run's files in the scratch directory
 // (written on first use, removed when the process ends).
 const std::string& eventTimesPath(bool crlf);
-const std::string& shipDataPath(bool crlf);
+const std::string& shipDataPath(bool crlf, SeriesOrder order = SeriesOrder::Ordered);
 
 // The full-size run's tables, loaded through the loaders on first use.
 const EventTable& fullSizeEvents();
-const ShipSeries& fullSizeSeries();
+const ShipSeries& fullSizeSeries(SeriesOrder order = SeriesOrder::Ordered);
 
-// A copy of the full-size series that is out of time order here and there
-// (every 97th row swapped with the next), so that the matcher must sort.
-const ShipSeries& disorderedSeries();
+// The record order a benchmark argument selects: an index into seriesOrders.
+inline SeriesOrder seriesOrderArgument(std::int64_t argument) { return seriesOrders[static_cast<std::size_t>(argument)]; }
 
 }  // namespace shipmatch::bench

@@ -1,5 +1,7 @@
-// generate_run DIR [--crlf]: writes a full-size run directory (mom.inp,
-// times001.dat, ship.dat) that is the same byte for byte on every machine.
+// generate_run DIR [--crlf] [--shape ordered|nearly|legs|shuffled]: writes a
+// full-size run directory (mom.inp, times001.dat, ship.dat) that is the same
+// byte for byte on every machine. The shape is the order of the ship records
+// (ordered by default).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,8 @@ int main(int argc, char** argv) {
     const std::string_view argument = argv[i];
     if (argument == "--crlf") {
       shape.crlf = true;
+    } else if (argument == "--shape" && i + 1 < argc && shipmatch::bench::seriesOrderNamed(argv[i + 1])) {
+      shape.order = *shipmatch::bench::seriesOrderNamed(argv[++i]);
     } else if (directory == nullptr && !argument.starts_with("-")) {
       directory = argv[i];
     } else {
@@ -24,7 +28,7 @@ int main(int argc, char** argv) {
     }
   }
   if (directory == nullptr) {
-    std::fprintf(stderr, "usage: generate_run DIR [--crlf]\n");
+    std::fprintf(stderr, "usage: generate_run DIR [--crlf] [--shape ordered|nearly|legs|shuffled]\n");
     return 2;
   }
 

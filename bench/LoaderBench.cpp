@@ -27,9 +27,13 @@ void loadEvents(benchmark::State& state) {
 }
 BENCHMARK(loadEvents)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Arguments: "crlf" 0 or 1, and "shape", the order of the records (as
+// seriesOrders lists them), which the label names.
 void loadShips(benchmark::State& state) {
   const bool crlf = state.range(0) != 0;
-  const std::string& path = shipDataPath(crlf);
+  const SeriesOrder order = seriesOrderArgument(state.range(1));
+  state.SetLabel(seriesOrderName(order));
+  const std::string& path = shipDataPath(crlf, order);
   auto series = std::make_unique<ShipSeries>();
   for (auto _ : state) {
     if (openUnit(2, path) || loadShipSeries(unitFile(2), *series) || closeUnit(2)) {
@@ -38,11 +42,14 @@ void loadShips(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(series->count);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fullSizeRun(crlf).shipData.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fullSizeRun(crlf, order).shipData.size()));
   state.SetItemsProcessed(state.iterations() * series->count);
   state.counters["stored"] = series->count;
 }
-BENCHMARK(loadShips)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(loadShips)
+    ->ArgNames({"crlf", "shape"})
+    ->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(0, static_cast<int>(seriesOrders.size()) - 1, 1)})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace shipmatch::bench

@@ -11,10 +11,16 @@
 namespace shipmatch::bench {
 namespace {
 
-// Argument "disordered": 0 for the series in file (time) order, 1 for the
-// copy that is out of order here and there.
-const ShipSeries& seriesFor(const benchmark::State& state) {
-  return state.range(0) != 0 ? disorderedSeries() : fullSizeSeries();
+// Argument "shape": the order of the ship records in the file, as
+// seriesOrders lists them (ordered, nearly, legs, shuffled); the label names it.
+const ShipSeries& seriesFor(benchmark::State& state) {
+  const SeriesOrder order = seriesOrderArgument(state.range(0));
+  state.SetLabel(seriesOrderName(order));
+  return fullSizeSeries(order);
+}
+
+void everyShape(benchmark::internal::Benchmark* benchmark) {
+  benchmark->ArgName("shape")->DenseRange(0, static_cast<int>(seriesOrders.size()) - 1);
 }
 
 void buildIndex(benchmark::State& state) {
@@ -25,7 +31,7 @@ void buildIndex(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * series.count);
 }
-BENCHMARK(buildIndex)->ArgName("disordered")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(buildIndex)->Apply(everyShape)->Unit(benchmark::kMillisecond);
 
 // The whole event table in order, each search starting where the last ended.
 void matchEvents(benchmark::State& state) {
@@ -41,7 +47,7 @@ void matchEvents(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * events.count);
 }
-BENCHMARK(matchEvents)->ArgName("disordered")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(matchEvents)->Apply(everyShape)->Unit(benchmark::kMicrosecond);
 
 // Every event searched from scratch, as for events in no particular order.
 void matchEventsWithoutCursor(benchmark::State& state) {
@@ -56,7 +62,7 @@ void matchEventsWithoutCursor(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * events.count);
 }
-BENCHMARK(matchEventsWithoutCursor)->ArgName("disordered")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(matchEventsWithoutCursor)->Apply(everyShape)->Unit(benchmark::kMicrosecond);
 
 // The literal scan of the whole series per event, on every 100th event
 // (a full table would take seconds): events per second to compare.

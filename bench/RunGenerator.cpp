@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace shipmatch::bench {
 namespace {
@@ -82,7 +84,15 @@ struct ShipSpan {
   std::int64_t last = cruiseStart;
 };
 
-ShipSpan generateShipData(const RunShape& shape, SplitMix64& random, std::string& out) {
+// Where a record's line lies in the generated text, and what reordering it needs to know.
+struct ShipLine {
+  std::size_t start;
+  std::size_t length;
+  std::int64_t primary;  // microdays
+  bool rejected;         // carries the missing mark
+};
+
+ShipSpan generateShipData(const RunShape& shape, SplitMix64& random, std::string& out, std::vector<ShipLine>& lines) {
   const std::string_view lineEnd = shape.crlf ? "\r\n" : "\n";
   Walk temperature{14'240, -1'800, 30'500, 15};  // column 3, 0.001 degC
   Walk salinity{35'148, 30'000, 37'500, 8};      // column 4, 0.001 PSU
@@ -107,6 +117,7 @@ ShipSpan generateShipData(const RunShape& shape, SplitMix64& random, std::string
     constexpr int decimals[3] = {3, 3, 2};
     const int missingColumn = random.oneIn(50) ? static_cast<int>(random.between(0, 2)) : -1;
 
+    const std::size_t start = out.size();
     appendFixed(out, primary, 6);
     out += ' ';
     appendFixed(out, secondary, 6);
@@ -119,8 +130,53 @@ ShipSpan generateShipData(const RunShape& shape, SplitMix64& random, std::string
       }
     }
     out += lineEnd;
+    lines.push_back({start, out.size() - start, primary, missingColumn >= 0});
   }
   return {cruiseStart, primary};
+}
+
+// Reorders the lines of `out`. The reordering draws from a stream of its
+// own, so that the records, the events and the file in time order are the
+// same whatever the order asked for.
+void arrangeShipLines(const RunShape& shape, const std::vector<ShipLine>& lines, std::string& out) {
+  if (shape.order == SeriesOrder::Ordered) return;
+  SplitMix64 random(shape.seed ^ 0x0bde'4ed5'7ab1'e000);
+  std::vector<std::size_t> sequence(lines.size());
+  for (std::size_t i = 0; i < sequence.size(); ++i) sequence[i] = i;
+
+  switch (shape.order) {
+    case SeriesOrder::Ordered:
+      break;
+    case SeriesOrder::Nearly: {
+      // One pair in each twentieth of the file, two stored records of
+      // different times, so that every swap reaches the series.
+      constexpr std::size_t swappedPairs = 20;
+      const std::size_t stride = sequence.size() / swappedPairs;
+      const auto swaps = [&](std::size_t at) {
+        return !lines[at].rejected && !lines[at + 1].rejected && lines[at].primary != lines[at + 1].primary;
+      };
+      for (std::size_t pair = 0; stride >= 4 && pair < swappedPairs; ++pair) {
+        std::size_t at = pair * stride + static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(stride / 2)));
+        while (at + 2 < (pair + 1) * stride && !swaps(at)) ++at;
+        if (swaps(at)) std::swap(sequence[at], sequence[at + 1]);
+      }
+      break;
+    }
+    case SeriesOrder::Legs:
+      std::rotate(sequence.begin(), sequence.begin() + static_cast<std::ptrdiff_t>(sequence.size() / 2),
+                  sequence.end());
+      break;
+    case SeriesOrder::Shuffled:
+      for (std::size_t i = sequence.size(); i > 1; --i) {
+        std::swap(sequence[i - 1], sequence[static_cast<std::size_t>(random.between(0, static_cast<std::int64_t>(i - 1)))]);
+      }
+      break;
+  }
+
+  std::string arranged;
+  arranged.reserve(out.size());
+  for (std::size_t line : sequence) arranged.append(out, lines[line].start, lines[line].length);
+  out = std::move(arranged);
 }
 
 void appendEvent(std::string& out, std::string_view lineEnd, std::int64_t tag, std::int64_t second) {
@@ -179,9 +235,32 @@ GeneratedRun generateRun(const RunShape& shape) {
   run.runConfig += lineEnd;
   run.runConfig += shipDataName;
   run.runConfig += lineEnd;
-  const ShipSpan span = generateShipData(shape, random, run.shipData);
+  std::vector<ShipLine> lines;
+  const ShipSpan span = generateShipData(shape, random, run.shipData, lines);
+  arrangeShipLines(shape, lines, run.shipData);
   generateEventTimes(shape, span, random, run.eventTimes);
   return run;
+}
+
+const char* seriesOrderName(SeriesOrder order) {
+  switch (order) {
+    case SeriesOrder::Ordered:
+      return "ordered";
+    case SeriesOrder::Nearly:
+      return "nearly";
+    case SeriesOrder::Legs:
+      return "legs";
+    case SeriesOrder::Shuffled:
+      return "shuffled";
+  }
+  return "?";
+}
+
+std::optional<SeriesOrder> seriesOrderNamed(std::string_view name) {
+  for (SeriesOrder order : seriesOrders) {
+    if (name == seriesOrderName(order)) return order;
+  }
+  return std::nullopt;
 }
 
 bool writeRunDirectory(const std::filesystem::path& directory, const GeneratedRun& run) {

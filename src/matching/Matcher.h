@@ -1,48 +1,49 @@
 // Nearest-time matching of events against the ship series through an index.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "loading/EventTable.h"
 #include "loading/ShipSeries.h"
+#include "matching/InOrderRows.h"
 #include "matching/MatchRow.h"
-#include "matching/RangeMinimum.h"
+#include "matching/SortedTimes.h"
 
 namespace shipmatch {
 
-// The series ordered by one of its times, for searches by time. Ship data
-// is nearly always in time order already (one reading a minute, some stamps
-// repeated); such a series is searched in place and the index holds nothing.
-// Otherwise it holds the times sorted by (time, row) and, for each sorted
-// position, the row it came from.
+// Where the previous event's search by one time ended, in each part of its index.
+struct TimeCursor {
+  InOrderCursor inOrder;
+  std::int32_t outOfOrder = -1;
+};
+
+// The series searched by one of its times. Ship data is in time order but
+// for a few rows (a swapped pair, a repeated or misplaced stamp): the rows
+// that keep the order are searched in place, and only the few that break it
+// are sorted, apart. Building costs one pass over the series and a sort of
+// the rows out of order; a series out of order throughout still works, at
+// the cost of sorting most of it.
 //
 // Finite times are assumed; the loaders deliver no others.
 class TimeIndex {
  public:
   TimeIndex() = default;
-  // `inSeriesOrder`: whether `time` never decreases from one row to the next.
-  TimeIndex(const ShipSeries& series, double ShipRecord::*time, bool inSeriesOrder);
+  TimeIndex(const ShipRecord* rows, double ShipRecord::*time, OrderSplit&& split);
 
   // The row whose rounded distance |time - day| is the smallest and below
   // the match window, the first in series order among equals; -1 when there
-  // is none. `position` is where the search starts (the sorted position of
-  // the previous event; negative for none) and is left at this event's:
-  // events in time order then cost a few steps each.
-  std::int32_t nearestRow(const ShipSeries& series, double day, std::int32_t& position) const;
+  // is none. `cursor` is where the search starts and is left at this
+  // event's: events in time order then cost a few steps each.
+  std::int32_t nearestRow(const ShipSeries& series, double day, TimeCursor& cursor) const;
 
-  bool inSeriesOrder() const { return inSeriesOrder_; }
+  // How the series was split: ranges of rows in order, and rows out of order.
+  std::size_t inOrderRanges() const { return inOrder_.rangeCount(); }
+  std::size_t rowsOutOfOrder() const { return outOfOrder_.size(); }
 
  private:
-  template <bool rowsInOrder, class TimeAt>
-  std::int32_t nearestRowIn(TimeAt timeAt, double day, std::int32_t& position) const;
-
-  double ShipRecord::*time_ = &ShipRecord::primaryTime;
-  std::int32_t count_ = 0;
-  bool inSeriesOrder_ = true;
-  std::vector<double> sortedTimes_;       // empty when in series order
-  std::vector<std::int32_t> seriesRow_;   // row of each sorted position
-  RangeMinimum firstRow_;                 // over seriesRow_
+  InOrderRows inOrder_;
+  SortedTimes outOfOrder_;
 };
 
 // One index per time; built once, after the series is loaded, and valid for
@@ -52,11 +53,10 @@ struct ShipIndex {
   TimeIndex secondary;
 };
 
-// Where the previous event's searches ended, one position per time; -1
-// before the first.
+// Where the previous event's searches ended; a fresh cursor before the first.
 struct MatchCursor {
-  std::int32_t primary = -1;
-  std::int32_t secondary = -1;
+  TimeCursor primary;
+  TimeCursor secondary;
 };
 
 ShipIndex buildShipIndex(const ShipSeries& series);

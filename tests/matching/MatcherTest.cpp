@@ -56,6 +56,13 @@ ShipSeries makeSeries(std::span<const Times> times) {
   return series;
 }
 
+// The same, with both times of each row equal.
+ShipSeries makeSeriesOfTimes(std::span<const double> times) {
+  std::vector<Times> both;
+  for (double time : times) both.push_back({time, time});
+  return makeSeries(both);
+}
+
 // Matches `days` through the index in several orders and cursors (given order
 // with one cursor, ascending, descending, a fresh search each) and compares
 // every row with the full scan's.
@@ -96,22 +103,66 @@ void expectSameAsScan(std::span<const Times> times, std::span<const double> days
   }
 }
 
-// The series in time order, in random order, and in time order but for a few
-// swapped neighbours, each matched against the same days.
+// Arrangements of a series in time order that break the order in a few rows
+// or throughout, as ship data files do.
+void swapNeighbours(std::vector<Times>& times, int pairs, std::mt19937_64& random) {
+  for (int swaps = 0; swaps < pairs && times.size() > 1; ++swaps) {
+    const std::size_t at = std::uniform_int_distribution<std::size_t>(0, times.size() - 2)(random);
+    std::swap(times[at], times[at + 1]);
+  }
+}
+
+// Moves the row at `from` to `to`, the rows between closing up.
+void displaceRow(std::vector<Times>& times, std::size_t from, std::size_t to) {
+  const auto at = [&](std::size_t i) { return times.begin() + static_cast<std::ptrdiff_t>(i); };
+  if (from < to) {
+    std::rotate(at(from), at(from + 1), at(to + 1));
+  } else {
+    std::rotate(at(to), at(from), at(from + 1));
+  }
+}
+
+// The second half of the cruise first.
+void joinLegsOutOfOrder(std::vector<Times>& times) {
+  std::rotate(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+}
+
+// The series in time order, in time order but for a few swapped neighbours,
+// with one row far from its place (later and earlier), as two legs joined
+// out of order, and in random order, each matched against the same days.
 void expectSameAsScanInEveryArrangement(std::vector<Times> times, std::span<const double> days, std::mt19937_64& random) {
   std::stable_sort(times.begin(), times.end(), [](const Times& a, const Times& b) { return a.primary < b.primary; });
   {
     SCOPED_TRACE("in time order");
     expectSameAsScan(times, days);
   }
-  std::vector<Times> nearlySorted = times;
-  for (int swaps = 0; swaps < 5 && nearlySorted.size() > 1; ++swaps) {
-    const std::size_t at = std::uniform_int_distribution<std::size_t>(0, nearlySorted.size() - 2)(random);
-    std::swap(nearlySorted[at], nearlySorted[at + 1]);
-  }
+  std::vector<Times> arranged = times;
+  swapNeighbours(arranged, 5, random);
   {
     SCOPED_TRACE("nearly in time order");
-    expectSameAsScan(nearlySorted, days);
+    expectSameAsScan(arranged, days);
+  }
+  if (times.size() > 4) {
+    const std::size_t near = times.size() / 10;
+    const std::size_t far = times.size() - 1 - times.size() / 10;
+    arranged = times;
+    displaceRow(arranged, near, far);
+    {
+      SCOPED_TRACE("one row far after its place");
+      expectSameAsScan(arranged, days);
+    }
+    arranged = times;
+    displaceRow(arranged, far, near);
+    {
+      SCOPED_TRACE("one row far before its place");
+      expectSameAsScan(arranged, days);
+    }
+  }
+  arranged = times;
+  joinLegsOutOfOrder(arranged);
+  {
+    SCOPED_TRACE("two legs joined out of order");
+    expectSameAsScan(arranged, days);
   }
   std::shuffle(times.begin(), times.end(), random);
   {
@@ -178,18 +229,90 @@ TEST(MatcherTest, NamedCases) {
   }
 }
 
-TEST(MatcherTest, SeriesInTimeOrderIsSearchedInPlace) {
-  const std::vector<Times> inOrder = {{-0.0, 1.0}, {0.0, 1.0}, {-0.0, 2.0}, {0.5, 2.0}, {0.5, 3.0}};
-  const ShipSeries series = makeSeries(inOrder);
-  const ShipIndex index = buildShipIndex(series);
-  EXPECT_TRUE(index.primary.inSeriesOrder());
-  EXPECT_TRUE(index.secondary.inSeriesOrder());
+// Only the rows that break the time order are sorted apart; the others are
+// searched in place. Were a few rows out of order to send the whole series
+// to be sorted, every match would still be right, only slow and large.
+TEST(MatcherTest, OnlyRowsOutOfOrderAreSortedApart) {
+  struct SplitCase {
+    const char* name;
+    std::vector<double> times;
+    std::size_t inOrderRanges;
+    std::size_t rowsOutOfOrder;
+  };
+  std::vector<double> minutes(1000);
+  for (std::size_t i = 0; i < minutes.size(); ++i) minutes[i] = 57.0 + static_cast<double>(i) / 1440.0;
+  std::vector<double> twentySwaps = minutes;
+  for (std::size_t at = 10; at < 1000; at += 50) std::swap(twentySwaps[at], twentySwaps[at + 1]);
+  std::vector<double> legs = minutes;
+  std::rotate(legs.begin(), legs.begin() + 500, legs.end());
 
-  const std::vector<Times> oneStepBack = {{1.0, 1.0}, {2.0, 3.0}, {3.0, 2.0}};
-  const ShipSeries other = makeSeries(oneStepBack);
-  const ShipIndex otherIndex = buildShipIndex(other);
-  EXPECT_TRUE(otherIndex.primary.inSeriesOrder());
-  EXPECT_FALSE(otherIndex.secondary.inSeriesOrder());
+  const SplitCase cases[] = {
+      {"empty", {}, 0, 0},
+      {"one row", {3.0}, 1, 0},
+      {"equal times and signed zeros are in order", {-0.0, 0.0, -0.0, 0.5, 0.5}, 1, 0},
+      {"a swapped pair", {1.0, 2.0, 4.0, 3.0, 5.0}, 2, 1},
+      {"a swapped pair at the start", {2.0, 1.0, 3.0}, 1, 1},
+      {"a stamp far ahead of its place", {1.0, 2.0, 90.0, 3.0, 4.0, 5.0}, 2, 1},
+      {"a stamp far behind its place", {1.0, 2.0, 3.0, 0.5, 4.0, 5.0}, 2, 1},
+      {"twenty swapped pairs", twentySwaps, 21, 20},
+      {"two legs joined out of order", legs, 1, 500},
+      {"running backwards: all but one apart", {5.0, 4.0, 3.0, 2.0, 1.0}, 1, 4},
+  };
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShipSeries series = makeSeriesOfTimes(c.times);
+    const ShipIndex index = buildShipIndex(series);
+    for (const TimeIndex* time : {&index.primary, &index.secondary}) {
+      EXPECT_EQ(time->inOrderRanges(), c.inOrderRanges);
+      EXPECT_EQ(time->rowsOutOfOrder(), c.rowsOutOfOrder);
+    }
+  }
+}
+
+// Equal rounded distances (and equal times) shared between a row in order
+// and one set apart: the first in the series wins, whichever part it is in.
+TEST(MatcherTest, TiesBetweenRowsInOrderAndRowsSetApart) {
+  struct TieCase {
+    const char* name;
+    std::vector<double> times;  // row 0 first
+    std::int32_t expectedRow;
+  };
+  // From the day 1.0, 0.99 and 1.01 are at the same rounded distance.
+  const TieCase cases[] = {
+      {"set apart after the day, first in the series", {1.01, 0.5, 0.6, 0.99}, 0},
+      {"set apart before the day, first in the series", {0.99, 0.5, 0.6, 1.01}, 0},
+      {"set apart after the day, later in the series", {0.5, 0.99, 1.2, 1.3, 1.01}, 1},
+      {"set apart before the day, later in the series", {0.5, 1.01, 1.2, 1.3, 0.99}, 1},
+      {"equal times, the one set apart first", {1.01, 0.5, 0.6, 1.01}, 0},
+      {"equal times, the one set apart later", {0.5, 1.01, 1.2, 1.3, 1.01}, 1},
+  };
+  ASSERT_EQ(std::fabs(0.99 - 1.0), std::fabs(1.01 - 1.0));
+  for (const TieCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShipSeries series = makeSeriesOfTimes(c.times);
+    const ShipIndex index = buildShipIndex(series);
+    ASSERT_EQ(index.primary.rowsOutOfOrder(), 1u) << "the case must put one tied row apart";
+    const EventRecord event{1, 0, 0, 0, 1.0};
+    const MatchRow row = matchEvent(event, series, index);
+    EXPECT_EQ(row.primaryValue, 2000.0 + c.expectedRow);
+    EXPECT_EQ(row.secondaryValue, 1000.0 + c.expectedRow);
+    EXPECT_TRUE(sameBits(row, fullScanMatch(event, series), 1.0));
+  }
+}
+
+// A run of equal distances can reach back over rows set apart into the
+// ranges before them: its first row is in the first of those ranges.
+TEST(MatcherTest, EqualDistancesAcrossRangesInOrder) {
+  const std::vector<double> times = {0.99, 0.99, 5.0, 0.99, 7.0, 0.99, 1.5};
+  const ShipSeries series = makeSeriesOfTimes(times);
+  const ShipIndex index = buildShipIndex(series);
+  ASSERT_EQ(index.primary.inOrderRanges(), 3u);
+  for (double day : {1.0, 0.995}) {
+    const EventRecord event{1, 0, 0, 0, day};
+    const MatchRow row = matchEvent(event, series, index);
+    EXPECT_EQ(row.primaryValue, 2000.0);
+    EXPECT_TRUE(sameBits(row, fullScanMatch(event, series), day));
+  }
 }
 
 TEST(MatcherTest, RangeMinimumAgreesWithScan) {
@@ -233,7 +356,9 @@ TEST(MatcherDifferential, SmallSeriesOfCollidingTimes) {
     const std::size_t count = std::uniform_int_distribution<std::size_t>(0, 30)(random);
     std::vector<Times> times;
     for (std::size_t i = 0; i < count; ++i) times.push_back({pool[fromPool(random)], pool[fromPool(random)]});
-    // Either time in order or neither, so the in-place search sees duplicates.
+    // Either time in order, or in order but for a swapped pair or a row out
+    // of its place, or neither: colliding times then fall on both sides of
+    // the split between the rows in order and those set apart.
     switch (trial % 3) {
       case 0:
         std::stable_sort(times.begin(), times.end(), [](Times a, Times b) { return a.primary < b.primary; });
@@ -243,6 +368,14 @@ TEST(MatcherDifferential, SmallSeriesOfCollidingTimes) {
         break;
       default:
         break;
+    }
+    if (trial % 3 != 2 && count > 1 && trial % 4 != 0) {
+      if (trial % 4 == 1) {
+        swapNeighbours(times, 1, random);
+      } else {
+        std::uniform_int_distribution<std::size_t> anyRow(0, count - 1);
+        displaceRow(times, anyRow(random), anyRow(random));
+      }
     }
     SCOPED_TRACE("trial " + std::to_string(trial));
     expectSameAsScan(times, pool);
