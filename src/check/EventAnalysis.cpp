@@ -39,7 +39,7 @@ std::vector<EventFacts> analyseEvents(const EventTable& events, const std::vecto
   std::vector<EventFacts> facts(static_cast<std::size_t>(events.count));
   const ShipIndex index = buildShipIndex(series);
   MatchCursor cursor;
-  std::int32_t secondaryPosition = -1;
+  TimeCursor secondaryCursor;
   for (std::size_t i = 0; i < facts.size(); ++i) {
     const EventRecord& event = events.rows[i];
     EventFacts& fact = facts[i];
@@ -53,7 +53,7 @@ std::vector<EventFacts> analyseEvents(const EventTable& events, const std::vecto
     const MatchRow row = matchEvent(event, series, index, cursor);
     fact.primaryOffset = row.primaryOffset;
     fact.matchedByPrimary = row.primaryOffset < matchWindow;
-    fact.matchedBySecondary = index.secondary.nearestRow(series, event.eventDay, secondaryPosition) >= 0;
+    fact.matchedBySecondary = index.secondary.nearestRow(series, event.eventDay, secondaryCursor) >= 0;
     fact.primary = placeEvent(event.eventDay, sortedPrimary, fact.matchedByPrimary);
     fact.secondary = placeEvent(event.eventDay, sortedSecondary, fact.matchedBySecondary);
   }
