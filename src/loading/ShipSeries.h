@@ -24,9 +24,17 @@ inline constexpr int shipReadLimit = 200000;
 inline constexpr double missingValueThreshold = 998.0;
 inline constexpr double scaleFactor = static_cast<double>(0.5148f);  // 0.5148000121116638
 
+// Room for the whole capacity, allocated once; memory is touched only as
+// rows are stored, in huge pages where the system has them.
+struct ShipRowsRelease {
+  void operator()(ShipRecord* rows) const noexcept;
+};
+using ShipRows = std::unique_ptr<ShipRecord[], ShipRowsRelease>;
+// Throws std::bad_alloc when the memory cannot be had.
+ShipRows allocateShipRows();
+
 struct ShipSeries {
-  // Allocated once for the whole capacity; pages are touched only as rows are stored.
-  std::unique_ptr<ShipRecord[]> rows = std::make_unique_for_overwrite<ShipRecord[]>(shipReadLimit);
+  ShipRows rows = allocateShipRows();
   int count = 0;
 };
 
