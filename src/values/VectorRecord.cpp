@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "records/RecordFile.h"
+#include "values/Avx512Record.h"
 #include "values/PlainNumber.h"
 
 #if defined(__x86_64__)
@@ -28,7 +29,12 @@ bool vectorScanAvailable() {
 #endif
 }
 
-const ReaderScanMode fastestMode = vectorScanAvailable() ? ReaderScanMode::Avx2 : ReaderScanMode::Scalar;
+ReaderScanMode findFastestMode() {
+  if (!vectorScanAvailable()) return ReaderScanMode::Scalar;
+  return avx512RecordAvailable() ? ReaderScanMode::Avx512 : ReaderScanMode::Avx2;
+}
+
+const ReaderScanMode fastestMode = findFastestMode();
 
 #if SHIPMATCH_VECTOR_SCAN
 
@@ -285,7 +291,15 @@ class ValueCursor {
 }  // namespace
 
 bool readerScanModeAvailable(ReaderScanMode mode) {
-  return mode == ReaderScanMode::Scalar || vectorScanAvailable();
+  switch (mode) {
+    case ReaderScanMode::Scalar:
+      return true;
+    case ReaderScanMode::Avx2:
+      return vectorScanAvailable();
+    case ReaderScanMode::Avx512:
+      return vectorScanAvailable() && avx512RecordAvailable();
+  }
+  return false;
 }
 
 ReaderScanMode fastestReaderScanMode() { return fastestMode; }
@@ -293,6 +307,7 @@ ReaderScanMode fastestReaderScanMode() { return fastestMode; }
 bool readVectorRecord(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode) {
 #if SHIPMATCH_VECTOR_SCAN
   if (mode == ReaderScanMode::Scalar || file.buffered().empty()) return false;
+  if (mode == ReaderScanMode::Avx512 && items.size() <= avx512ItemLimit) return readAvx512Record(file, items);
   return readVectorRecordAvx2(file, items);
 #else
   (void)file;

@@ -12,9 +12,10 @@ namespace shipmatch {
 class RecordFile;
 
 // Takes the next record and fills every item from it, as readValues would,
-// when `mode` is the vector mode and the record is the common kind: whole in
+// when `mode` is a vector mode and the record is the common kind: whole in
 // the read-ahead buffer, at most 64 bytes with its LF, made only of blanks,
-// tabs and plain numbers without exponents, with one number for each item.
+// tabs and plain numbers of at most 15 digits without exponents, with one
+// number for each item.
 // False otherwise, and the file is left as it was; the items given values by
 // then get the same values again from the general read.
 bool readVectorRecord(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode);

@@ -40,14 +40,22 @@ std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value);
 // Every scan mode this processor has: each reader test runs through all.
 std::vector<ReaderScanMode> scanModes() {
   std::vector<ReaderScanMode> modes;
-  for (const ReaderScanMode mode : {ReaderScanMode::Scalar, ReaderScanMode::Avx2}) {
+  for (const ReaderScanMode mode : {ReaderScanMode::Scalar, ReaderScanMode::Avx2, ReaderScanMode::Avx512}) {
     if (readerScanModeAvailable(mode)) modes.push_back(mode);
   }
   return modes;
 }
 
 std::string modeName(ReaderScanMode mode) {
-  return mode == ReaderScanMode::Scalar ? "scan mode scalar" : "scan mode avx2";
+  switch (mode) {
+    case ReaderScanMode::Scalar:
+      return "scan mode scalar";
+    case ReaderScanMode::Avx2:
+      return "scan mode avx2";
+    case ReaderScanMode::Avx512:
+      return "scan mode avx512";
+  }
+  return "scan mode unknown";
 }
 
 struct IntRead {
