@@ -149,20 +149,21 @@ alignas(64) constexpr std::array<double, 16> powersOfTen =
   __m512d divisor = _mm512_permutex2var_pd(_mm512_load_pd(powersOfTen.data()), powerIndex,
                                            _mm512_load_pd(powersOfTen.data() + 8));
   divisor = _mm512_mask_xor_pd(divisor, negative, divisor, _mm512_set1_pd(-0.0));
-  alignas(64) std::array<double, avx512ItemLimit> reals;
-  alignas(64) std::array<std::uint64_t, avx512ItemLimit> integers;
-  _mm512_store_pd(reals.data(), _mm512_div_pd(_mm512_cvtepu64_pd(whole), divisor));
-  _mm512_store_si512(integers.data(), whole);
+  const __m512d reals = _mm512_div_pd(_mm512_cvtepu64_pd(whole), divisor);
 
   for (unsigned i = 0; i < count; ++i) {
     const FreeFormItem& item = items[i];
+    // Element i brought to the bottom: stored straight from the register,
+    // since a load from a fresh 512-bit store may wait for the store.
+    const __m512i element = _mm512_set1_epi64(i);
     if (item.kind == FreeFormItem::Kind::Double) {
-      *static_cast<double*>(item.target) = reals[i];
+      _mm_store_sd(static_cast<double*>(item.target),
+                   _mm512_castpd512_pd128(_mm512_permutexvar_pd(element, reals)));
       continue;
     }
     if ((point & used) != 0) return false;  // real text for an integer: the general read truncates it
     PlainNumber number;
-    number.digits = integers[i];
+    number.digits = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm512_castsi512_si128(_mm512_permutexvar_epi64(element, whole))));
     number.negative = ((negative >> i) & 1) != 0;
     if (!plainToInt32(number, *static_cast<std::int32_t*>(item.target))) return false;
   }
