@@ -55,17 +55,124 @@ alignas(64) constexpr std::array<double, 16> powersOfTen =
   return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(c));
 }
 
-// Four values' digits, each right-aligned in its 16-byte slot after zeros,
-// as four integers in the 64-bit halves 0, 2, 4 and 6. `digits` holds every
-// digit of the record in order; `lastRanks` and `firstRanks`, byte v, the
-// places in it of value v's last and first digits.
-[[SHIPMATCH_AVX512_TARGET]] __m512i groupDigits(__m512i digits, __m512i lastRanks, __m512i firstRanks, int group) {
+// What decides how a record is read: where its blanks, points and signs
+// are (every other byte of it is a digit), its length, and how many items
+// the read fills. Data files repeat a handful of shapes line after line.
+struct RecordShape {
+  std::uint64_t blank = 0;
+  std::uint64_t point = 0;
+  std::uint64_t minus = 0;
+  std::uint64_t plus = 0;
+  std::uint32_t length = 0;
+  std::uint32_t count = 0;  // never 0 for a read: an empty shape matches none
+
+  bool operator==(const RecordShape&) const = default;
+};
+
+// How to read a record of one shape, worked out from the shape alone.
+struct ReadPlan {
+  RecordShape shape;
+  bool readable = false;  // false: the general read must judge such records
+  bool twoGroups = false;
+  bool pointInValues = false;
+  std::uint8_t negative = 0;  // bit v: value v is negative
+  std::uint32_t after = 0;    // the byte after the last value read
+  // For each group of four values, each right-aligned in a 16-byte slot:
+  // the record byte that gives each slot byte, where `take` has its bit.
+  std::array<std::array<std::uint8_t, 64>, 2> source{};
+  std::array<std::uint64_t, 2> take{};
+  // Value v is its digits divided by divisor[v], a signed power of ten.
+  std::array<double, 8> divisor{};
+};
+
+// For the values of group `group`: the byte of the record each slot byte
+// takes, from `lastRanks` and `firstRanks` (byte v: the rank among the
+// record's digits of value v's last and first digit) and `digitPlaces`
+// (byte r: the place of the digit of rank r).
+[[SHIPMATCH_AVX512_TARGET]] void planGroup(ReadPlan& plan, int group, __m512i digitPlaces, __m512i lastRanks,
+                                           __m512i firstRanks) {
   const __m512i valueOfSlot =
       _mm512_add_epi8(_mm512_load_si512(slotOfByte.data()), _mm512_set1_epi8(static_cast<char>(4 * group)));
   const __m512i last = _mm512_permutexvar_epi8(valueOfSlot, lastRanks);
   const __m512i first = _mm512_permutexvar_epi8(valueOfSlot, firstRanks);
   const __m512i rank = _mm512_add_epi8(last, _mm512_load_si512(placeFromSlotEnd.data()));
-  const __m512i placed = _mm512_maskz_permutexvar_epi8(_mm512_cmpge_epi8_mask(rank, first), rank, digits);
+  const std::uint64_t take = _mm512_cmpge_epi8_mask(rank, first);
+  plan.take[static_cast<std::size_t>(group)] = take;
+  _mm512_storeu_si512(plan.source[static_cast<std::size_t>(group)].data(),
+                      _mm512_maskz_permutexvar_epi8(take, rank, digitPlaces));
+}
+
+// The plan for records of `shape`, readable when every value the read takes
+// is a plain number of at most digitLimit digits without exponent.
+[[SHIPMATCH_AVX512_TARGET]] ReadPlan makePlan(const RecordShape& shape) {
+  ReadPlan plan;
+  plan.shape = shape;
+  const std::uint64_t record = (std::uint64_t{1} << shape.length) - 1;
+  const std::uint64_t sign = shape.minus | shape.plus;
+  const std::uint64_t point = shape.point;
+  const std::uint64_t digit = record & ~(shape.blank | point | sign);
+  const std::uint64_t value = record & ~shape.blank;
+  const std::uint64_t first = value & ~(value << 1);
+  const std::uint64_t last = value & ~(value >> 1);
+  const std::uint32_t count = shape.count;
+  if (static_cast<std::uint32_t>(std::popcount(first)) < count) return plan;  // values from a later record
+  const std::uint64_t lastUsed = _pdep_u64(std::uint64_t{1} << (count - 1), last);
+  const std::uint64_t used = lastUsed | (lastUsed - 1);
+
+  // A sign only as a value's first byte, anywhere in the record; at most
+  // one point in a value: in the order of the points and of the blanks
+  // before values, no two points in a row.
+  if ((sign & value & (value << 1)) != 0) return plan;
+  const std::uint64_t pointsInOrder = _pext_u64(point & used, (point | (first >> 1)) & used);
+  if ((pointsInOrder & (pointsInOrder >> 1)) != 0) return plan;
+  // The digits after a point: a one added after it carries through them.
+  const std::uint64_t fraction = value & ~(value + (point << 1));
+  // A value's first and last digit, a point between digits bridging them.
+  const std::uint64_t lastDigit = digit & ~(digit >> 1) & ~((point >> 1) & (digit >> 2));
+  const std::uint64_t firstDigit = digit & ~(digit << 1) & ~((point << 1) & (digit << 2));
+  // Where the fraction of a value begins: its point, or its last digit
+  // when no digit follows the point.
+  const std::uint64_t fractionStart = (point & ~(lastDigit << 1)) | (lastDigit & ~fraction);
+  if (static_cast<std::uint32_t>(std::popcount(firstDigit & used)) != count ||
+      static_cast<std::uint32_t>(std::popcount(lastDigit & used)) != count) {
+    return plan;  // a value without digits
+  }
+
+  // Byte v of each: value v's digit ranks, and places in the record.
+  const __m512i byteIndex = _mm512_load_si512(byteIndexes.data());
+  const __m512i ranks = _mm512_maskz_expand_epi8(digit, byteIndex);
+  const __m512i digitPlaces = _mm512_maskz_compress_epi8(digit, byteIndex);
+  const __m512i lastRanks = _mm512_maskz_compress_epi8(lastDigit, ranks);
+  const __m512i firstRanks = _mm512_maskz_compress_epi8(firstDigit, ranks);
+  const __m512i fractionDigits = _mm512_sub_epi8(_mm512_maskz_compress_epi8(lastDigit, byteIndex),
+                                                 _mm512_maskz_compress_epi8(fractionStart, byteIndex));
+  const __mmask64 usedValues = (std::uint64_t{1} << count) - 1;
+  if (_mm512_mask_cmpge_epu8_mask(usedValues, _mm512_sub_epi8(lastRanks, firstRanks),
+                                  _mm512_set1_epi8(digitLimit)) != 0) {
+    return plan;
+  }
+
+  planGroup(plan, 0, digitPlaces, lastRanks, firstRanks);
+  plan.twoGroups = count > 4;
+  if (plan.twoGroups) planGroup(plan, 1, digitPlaces, lastRanks, firstRanks);
+  // The division rounds a negative quotient as the positive one.
+  plan.negative = static_cast<std::uint8_t>(_pext_u64(shape.minus, first));
+  const __m512i powerIndex = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(fractionDigits));
+  __m512d divisor = _mm512_permutex2var_pd(_mm512_load_pd(powersOfTen.data()), powerIndex,
+                                           _mm512_load_pd(powersOfTen.data() + 8));
+  divisor = _mm512_mask_xor_pd(divisor, plan.negative, divisor, _mm512_set1_pd(-0.0));
+  _mm512_storeu_pd(plan.divisor.data(), divisor);
+  plan.pointInValues = (point & used) != 0;
+  plan.after = static_cast<std::uint32_t>(std::countr_zero(lastUsed) + 1);
+  plan.readable = true;
+  return plan;
+}
+
+// The digits of a group of four values, as the plan places them, as four
+// integers in the 64-bit halves 0, 2, 4 and 6.
+[[SHIPMATCH_AVX512_TARGET]] __m512i groupDigits(__m512i fromZero, const ReadPlan& plan, std::size_t group) {
+  const __m512i placed = _mm512_maskz_permutexvar_epi8(plan.take[group], _mm512_loadu_si512(plan.source[group].data()),
+                                                       fromZero);
   // Digit pairs (10, 1), pairs of those (100, 1), then (10000, 1): the first
   // and the last eight digits of each slot as two 32-bit values.
   const __m512i pairs = _mm512_maddubs_epi16(placed, _mm512_set1_epi16(0x010A));
@@ -74,8 +181,17 @@ alignas(64) constexpr std::array<double, 16> powersOfTen =
   return _mm512_add_epi64(_mm512_mul_epu32(eights, _mm512_set1_epi64(100000000)), _mm512_srli_epi64(eights, 32));
 }
 
-// The record's bytes as bit masks, bit i for byte i, and where its values
-// lie. A value is a run of bytes that are not blanks.
+// Plans of the shapes met last, by a hash of the shape: a plan is worked out
+// again only when a record's shape differs from the one kept in its place.
+constexpr std::size_t planSlots = 8;
+thread_local std::array<ReadPlan, planSlots> plans;
+
+std::size_t planSlotOf(const RecordShape& shape) {
+  const std::uint64_t mixed = (shape.blank ^ (shape.point << 1) ^ (shape.minus << 2) ^ (shape.plus << 3)) + shape.length;
+  return static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15U) >> 61);
+}
+
+// The record's bytes as bit masks, bit i for byte i.
 [[SHIPMATCH_AVX512_TARGET, gnu::flatten]] bool readRecord(RecordFile& file, std::span<const FreeFormItem> items) {
   const std::span<const char> buffered = file.buffered();
   const char* const window = buffered.data();
@@ -88,89 +204,50 @@ alignas(64) constexpr std::array<double, 16> powersOfTen =
   const std::size_t recordLength = withoutCarriageReturn({window, static_cast<std::size_t>(lineLength)}).size();
   const std::uint64_t record = (std::uint64_t{1} << recordLength) - 1;
 
-  const std::uint64_t blank = bytesEqual(bytes, ' ') | bytesEqual(bytes, '\t');
-  const std::uint64_t point = bytesEqual(bytes, '.');
-  const std::uint64_t minus = bytesEqual(bytes, '-');
-  const std::uint64_t sign = minus | bytesEqual(bytes, '+');
+  RecordShape shape;
+  shape.blank = (bytesEqual(bytes, ' ') | bytesEqual(bytes, '\t')) & record;
+  shape.point = bytesEqual(bytes, '.') & record;
+  shape.minus = bytesEqual(bytes, '-') & record;
+  shape.plus = bytesEqual(bytes, '+') & record;
+  shape.length = static_cast<std::uint32_t>(recordLength);
+  shape.count = static_cast<std::uint32_t>(items.size());
   const __m512i fromZero = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
-  const std::uint64_t digit = _mm512_cmple_epu8_mask(fromZero, _mm512_set1_epi8(9)) & record;
+  const std::uint64_t digit = _mm512_cmple_epu8_mask(fromZero, _mm512_set1_epi8(9));
   // Separators, repeat counts, exponents, letters, a Ctrl-Z record...: the
   // general grammar's.
-  if ((record & ~(blank | point | sign | digit)) != 0) return false;
+  if ((record & ~(shape.blank | shape.point | shape.minus | shape.plus | digit)) != 0) return false;
 
-  const std::uint64_t value = record & ~blank;
-  const std::uint64_t first = value & ~(value << 1);
-  const std::uint64_t last = value & ~(value >> 1);
-  const auto count = static_cast<unsigned>(items.size());
-  if (static_cast<unsigned>(std::popcount(first)) < count) return false;  // values from a later record
-  const std::uint64_t lastUsed = _pdep_u64(std::uint64_t{1} << (count - 1), last);
-  const std::uint64_t used = lastUsed | (lastUsed - 1);
+  ReadPlan& plan = plans[planSlotOf(shape)];
+  if (!(plan.shape == shape)) plan = makePlan(shape);
+  if (!plan.readable) return false;
 
-  // A sign only as a value's first byte, anywhere in the record; at most
-  // one point in a value: in the order of the points and of the blanks
-  // before values, no two points in a row.
-  if ((sign & value & (value << 1)) != 0) return false;
-  const std::uint64_t pointsInOrder = _pext_u64(point & used, (point | (first >> 1)) & used);
-  if ((pointsInOrder & (pointsInOrder >> 1)) != 0) return false;
-  // The digits after a point: a one added after it carries through them.
-  const std::uint64_t fraction = value & ~(value + (point << 1));
-  // A value's first and last digit, a point between digits bridging them.
-  const std::uint64_t lastDigit = digit & ~(digit >> 1) & ~((point >> 1) & (digit >> 2));
-  const std::uint64_t firstDigit = digit & ~(digit << 1) & ~((point << 1) & (digit << 2));
-  // Where the fraction of a value begins: its point, or its last digit
-  // when no digit follows the point.
-  const std::uint64_t fractionStart = (point & ~(lastDigit << 1)) | (lastDigit & ~fraction);
-  if (static_cast<unsigned>(std::popcount(firstDigit & used)) != count ||
-      static_cast<unsigned>(std::popcount(lastDigit & used)) != count) {
-    return false;  // a value without digits
-  }
-
-  // Byte v of each: value v's digit ranks, and places in the record.
-  const __m512i byteIndex = _mm512_load_si512(byteIndexes.data());
-  const __m512i ranks = _mm512_maskz_expand_epi8(digit, byteIndex);
-  const __m512i digits = _mm512_maskz_compress_epi8(digit, fromZero);
-  const __m512i lastRanks = _mm512_maskz_compress_epi8(lastDigit, ranks);
-  const __m512i firstRanks = _mm512_maskz_compress_epi8(firstDigit, ranks);
-  const __m512i fractionDigits = _mm512_sub_epi8(_mm512_maskz_compress_epi8(lastDigit, byteIndex),
-                                                 _mm512_maskz_compress_epi8(fractionStart, byteIndex));
-  const __mmask64 usedValues = (std::uint64_t{1} << count) - 1;
-  if (_mm512_mask_cmpge_epu8_mask(usedValues, _mm512_sub_epi8(lastRanks, firstRanks),
-                                  _mm512_set1_epi8(digitLimit)) != 0) {
-    return false;
-  }
-
-  const __m512i secondGroup = count > 4 ? groupDigits(digits, lastRanks, firstRanks, 1) : _mm512_setzero_si512();
-  const __m512i whole = _mm512_permutex2var_epi64(groupDigits(digits, lastRanks, firstRanks, 0),
+  const __m512i secondGroup = plan.twoGroups ? groupDigits(fromZero, plan, 1) : _mm512_setzero_si512();
+  const __m512i whole = _mm512_permutex2var_epi64(groupDigits(fromZero, plan, 0),
                                                   _mm512_load_si512(valueHalves.data()), secondGroup);
-  // The digits and the power of ten are exact; the division rounds once, as
-  // plainToDouble's, and a negative divisor rounds as the positive one.
-  const auto negative = static_cast<__mmask8>(_pext_u64(minus, first));
-  const __m512i powerIndex = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(fractionDigits));
-  __m512d divisor = _mm512_permutex2var_pd(_mm512_load_pd(powersOfTen.data()), powerIndex,
-                                           _mm512_load_pd(powersOfTen.data() + 8));
-  divisor = _mm512_mask_xor_pd(divisor, negative, divisor, _mm512_set1_pd(-0.0));
-  const __m512d reals = _mm512_div_pd(_mm512_cvtepu64_pd(whole), divisor);
+  // The digits and the power of ten are exact: the division rounds once, as
+  // plainToDouble's does.
+  const __m512d reals = _mm512_div_pd(_mm512_cvtepu64_pd(whole), _mm512_loadu_pd(plan.divisor.data()));
 
-  for (unsigned i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
     const FreeFormItem& item = items[i];
     // Element i brought to the bottom: stored straight from the register,
     // since a load from a fresh 512-bit store may wait for the store.
-    const __m512i element = _mm512_set1_epi64(i);
+    const __m512i element = _mm512_set1_epi64(static_cast<long long>(i));
     if (item.kind == FreeFormItem::Kind::Double) {
-      _mm_store_sd(static_cast<double*>(item.target),
-                   _mm512_castpd512_pd128(_mm512_permutexvar_pd(element, reals)));
+      _mm_store_sd(static_cast<double*>(item.target), _mm512_castpd512_pd128(_mm512_permutexvar_pd(element, reals)));
       continue;
     }
-    if ((point & used) != 0) return false;  // real text for an integer: the general read truncates it
+    if (plan.pointInValues) return false;  // real text for an integer: the general read truncates it
     PlainNumber number;
-    number.digits = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm512_castsi512_si128(_mm512_permutexvar_epi64(element, whole))));
-    number.negative = ((negative >> i) & 1) != 0;
+    number.digits = static_cast<std::uint64_t>(
+        _mm_cvtsi128_si64(_mm512_castsi512_si128(_mm512_permutexvar_epi64(element, whole))));
+    number.negative = ((plan.negative >> i) & 1) != 0;
     if (!plainToInt32(number, *static_cast<std::int32_t*>(item.target))) return false;
   }
 
   // The record is used up as readRecord and the read would leave it.
   const std::string_view line = file.takeBufferedLine(static_cast<std::size_t>(lineLength));
-  file.consumeTo(line.data() + std::countr_zero(lastUsed) + 1);
+  file.consumeTo(line.data() + plan.after);
   return true;
 }
 
