@@ -64,14 +64,16 @@ struct RecordShape {
   std::uint64_t minus = 0;
   std::uint64_t plus = 0;
   std::uint32_t length = 0;
-  std::uint32_t count = 0;  // never 0 for a read: an empty shape matches none
-
-  bool operator==(const RecordShape&) const = default;
+  std::uint32_t count = 0;
 };
 
 // How to read a record of one shape, worked out from the shape alone.
 struct ReadPlan {
-  RecordShape shape;
+  // The shape as the record's bytes with '0' for every digit and zeros
+  // after the record, with its length and the read's item count.
+  std::array<char, 64> shapeBytes{};
+  std::uint32_t length = 0;
+  std::uint32_t count = 0;  // never 0 for a read: an empty plan matches none
   bool readable = false;  // false: the general read must judge such records
   bool twoGroups = false;
   bool pointInValues = false;
@@ -106,7 +108,8 @@ struct ReadPlan {
 // is a plain number of at most digitLimit digits without exponent.
 [[SHIPMATCH_AVX512_TARGET]] ReadPlan makePlan(const RecordShape& shape) {
   ReadPlan plan;
-  plan.shape = shape;
+  plan.length = shape.length;
+  plan.count = shape.count;
   const std::uint64_t record = (std::uint64_t{1} << shape.length) - 1;
   const std::uint64_t sign = shape.minus | shape.plus;
   const std::uint64_t point = shape.point;
@@ -186,9 +189,34 @@ struct ReadPlan {
 constexpr std::size_t planSlots = 8;
 thread_local std::array<ReadPlan, planSlots> plans;
 
-std::size_t planSlotOf(const RecordShape& shape) {
-  const std::uint64_t mixed = (shape.blank ^ (shape.point << 1) ^ (shape.minus << 2) ^ (shape.plus << 3)) + shape.length;
-  return static_cast<std::size_t>((mixed * 0x9E3779B97F4A7C15U) >> 61);
+// A record of plain numbers is told by its bytes with '0' for every digit.
+std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
+  return static_cast<std::size_t>(((nonDigits + length) * 0x9E3779B97F4A7C15U) >> 61);
+}
+
+// The plan for records of the shape of `bytes`, made and kept if need be;
+// null when the record holds anything but blanks, tabs, signs, points and digits.
+[[SHIPMATCH_AVX512_TARGET]] const ReadPlan* planOf(__m512i bytes, std::uint64_t record, std::uint64_t digit,
+                                                   std::size_t length, std::size_t count) {
+  const __m512i shapeBytes = _mm512_maskz_mov_epi8(record, _mm512_mask_mov_epi8(bytes, digit, _mm512_set1_epi8('0')));
+  ReadPlan& plan = plans[planSlotOf(record & ~digit, length)];
+  if (plan.length == length && plan.count == count &&
+      _mm512_cmpneq_epi8_mask(shapeBytes, _mm512_loadu_si512(plan.shapeBytes.data())) == 0) {
+    return &plan;
+  }
+  RecordShape shape;
+  shape.blank = (bytesEqual(bytes, ' ') | bytesEqual(bytes, '\t')) & record;
+  shape.point = bytesEqual(bytes, '.') & record;
+  shape.minus = bytesEqual(bytes, '-') & record;
+  shape.plus = bytesEqual(bytes, '+') & record;
+  shape.length = static_cast<std::uint32_t>(length);
+  shape.count = static_cast<std::uint32_t>(count);
+  // Separators, repeat counts, exponents, letters, a Ctrl-Z record...: the
+  // general grammar's.
+  if ((record & ~(shape.blank | shape.point | shape.minus | shape.plus | digit)) != 0) return nullptr;
+  plan = makePlan(shape);
+  _mm512_storeu_si512(plan.shapeBytes.data(), shapeBytes);
+  return &plan;
 }
 
 // The record's bytes as bit masks, bit i for byte i.
@@ -203,23 +231,11 @@ std::size_t planSlotOf(const RecordShape& shape) {
   const int lineLength = std::countr_zero(lineFeeds);
   const std::size_t recordLength = withoutCarriageReturn({window, static_cast<std::size_t>(lineLength)}).size();
   const std::uint64_t record = (std::uint64_t{1} << recordLength) - 1;
-
-  RecordShape shape;
-  shape.blank = (bytesEqual(bytes, ' ') | bytesEqual(bytes, '\t')) & record;
-  shape.point = bytesEqual(bytes, '.') & record;
-  shape.minus = bytesEqual(bytes, '-') & record;
-  shape.plus = bytesEqual(bytes, '+') & record;
-  shape.length = static_cast<std::uint32_t>(recordLength);
-  shape.count = static_cast<std::uint32_t>(items.size());
   const __m512i fromZero = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
   const std::uint64_t digit = _mm512_cmple_epu8_mask(fromZero, _mm512_set1_epi8(9));
-  // Separators, repeat counts, exponents, letters, a Ctrl-Z record...: the
-  // general grammar's.
-  if ((record & ~(shape.blank | shape.point | shape.minus | shape.plus | digit)) != 0) return false;
-
-  ReadPlan& plan = plans[planSlotOf(shape)];
-  if (!(plan.shape == shape)) plan = makePlan(shape);
-  if (!plan.readable) return false;
+  const ReadPlan* const found = planOf(bytes, record, digit, recordLength, items.size());
+  if (found == nullptr || !found->readable) return false;
+  const ReadPlan& plan = *found;
 
   const __m512i secondGroup = plan.twoGroups ? groupDigits(fromZero, plan, 1) : _mm512_setzero_si512();
   const __m512i whole = _mm512_permutex2var_epi64(groupDigits(fromZero, plan, 0),
