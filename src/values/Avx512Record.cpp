@@ -244,19 +244,20 @@ std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
   // plainToDouble's does.
   const __m512d reals = _mm512_div_pd(_mm512_cvtepu64_pd(whole), _mm512_loadu_pd(plan.divisor.data()));
 
+  // Through memory: the loads take their values straight from the stores.
+  alignas(64) std::array<double, avx512ItemLimit> realValues;
+  alignas(64) std::array<std::uint64_t, avx512ItemLimit> digitValues;
+  _mm512_store_pd(realValues.data(), reals);
+  _mm512_store_si512(digitValues.data(), whole);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const FreeFormItem& item = items[i];
-    // Element i brought to the bottom: stored straight from the register,
-    // since a load from a fresh 512-bit store may wait for the store.
-    const __m512i element = _mm512_set1_epi64(static_cast<long long>(i));
     if (item.kind == FreeFormItem::Kind::Double) {
-      _mm_store_sd(static_cast<double*>(item.target), _mm512_castpd512_pd128(_mm512_permutexvar_pd(element, reals)));
+      *static_cast<double*>(item.target) = realValues[i];
       continue;
     }
     if (plan.pointInValues) return false;  // real text for an integer: the general read truncates it
     PlainNumber number;
-    number.digits = static_cast<std::uint64_t>(
-        _mm_cvtsi128_si64(_mm512_castsi512_si128(_mm512_permutexvar_epi64(element, whole))));
+    number.digits = digitValues[i];
     number.negative = ((plan.negative >> i) & 1) != 0;
     if (!plainToInt32(number, *static_cast<std::int32_t*>(item.target))) return false;
   }
