@@ -106,7 +106,8 @@ struct ReadPlan {
 
 // The plan for records of `shape`, readable when every value the read takes
 // is a plain number of at most digitLimit digits without exponent.
-[[SHIPMATCH_AVX512_TARGET]] ReadPlan makePlan(const RecordShape& shape) {
+// Out of line: records of a new shape are few.
+[[SHIPMATCH_AVX512_TARGET, gnu::noinline]] ReadPlan makePlan(const RecordShape& shape) {
   ReadPlan plan;
   plan.length = shape.length;
   plan.count = shape.count;
@@ -219,8 +220,10 @@ std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
   return &plan;
 }
 
+}  // namespace
+
 // The record's bytes as bit masks, bit i for byte i.
-[[SHIPMATCH_AVX512_TARGET, gnu::flatten]] bool readRecord(RecordFile& file, std::span<const FreeFormItem> items) {
+[[SHIPMATCH_AVX512_TARGET, gnu::flatten]] bool readAvx512Record(RecordFile& file, std::span<const FreeFormItem> items) {
   const std::span<const char> buffered = file.buffered();
   const char* const window = buffered.data();
   const __m512i bytes = _mm512_loadu_si512(window);
@@ -268,8 +271,6 @@ std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
   return true;
 }
 
-}  // namespace
-
 bool avx512RecordAvailable() {
   __builtin_cpu_init();  // may run during static initialisation
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -277,8 +278,6 @@ bool avx512RecordAvailable() {
          __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
          __builtin_cpu_supports("popcnt");
 }
-
-bool readAvx512Record(RecordFile& file, std::span<const FreeFormItem> items) { return readRecord(file, items); }
 
 #else
 
