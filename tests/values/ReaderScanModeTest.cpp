@@ -222,6 +222,54 @@ std::array<std::uintptr_t, 6> positionsOf(const RecordFile& file) {
           std::bit_cast<std::uintptr_t>(file.buffered().data()), file.buffered().size()};
 }
 
+// Records of one shape read with different item counts, and records that
+// look alike but for a byte the shape does not show (a NUL after the last
+// value): what the vector reads keep from one record for the next must
+// not carry over to a read it does not fit.
+TEST_F(ReaderScanModeTest, RecordsOfOneShapeReadWithOtherItemCounts) {
+  if (vectorModes().empty()) GTEST_SKIP() << "this processor has no AVX2: only the scalar mode exists here";
+  const std::string path = dir_.file("shapes.dat");
+  std::string content;
+  std::vector<std::size_t> counts;
+  for (int i = 0; i < 4; ++i) content += "1.5 22.5 -3.25 4 5.5 6.5\n2.5 13.5 -4.75 5 6.5 7.5\n";
+  counts.insert(counts.end(), {6, 1, 5, 2, 6, 3, 4, 1});
+  // Each record twice, the second time with NULs after it: the same bytes
+  // but for the length. Many lengths, so that some share a place among
+  // the shapes kept.
+  std::vector<std::size_t> nulReads;
+  for (const auto& [record, values] : {std::pair{"1", 1}, {"1.5 2.5", 2}, {"1 2 3", 3}}) {
+    for (std::size_t nuls = 1; nuls < 24; ++nuls) {
+      content += std::string(record) + "\n" + record + std::string(nuls, '\0') + "\n";
+      counts.push_back(static_cast<std::size_t>(values));
+      nulReads.push_back(counts.size());
+      counts.push_back(static_cast<std::size_t>(values));
+    }
+  }
+  writeFile(path, content);
+  const auto traceOf = [&](ReaderScanMode mode) {
+    std::vector<ReadTrace> traces;
+    EXPECT_FALSE(openUnit(unit, path).has_value());
+    RecordFile& file = unitFile(unit);
+    std::array<double, 6> reals{};
+    for (const std::size_t count : counts) {
+      std::vector<FreeFormItem> items;
+      for (std::size_t i = 0; i < count; ++i) items.emplace_back(reals[i]);
+      const ReadStatus status = readValues(file, items, mode);
+      ReadTrace trace{status, {}, file.lineNumber(), std::string(file.record()), file.column(), file.buffered().size()};
+      for (const double real : reals) trace.values.push_back(std::bit_cast<std::uint64_t>(real));
+      traces.push_back(std::move(trace));
+    }
+    closeUnit(unit);
+    return traces;
+  };
+  const std::vector<ReadTrace> scalar = traceOf(ReaderScanMode::Scalar);
+  for (const std::size_t read : nulReads) ASSERT_EQ(scalar[read].status, ReadStatus::SyntaxError) << "a NUL is no separator";
+  for (const ReaderScanMode mode : vectorModes()) {
+    // Twice: the second pass meets shapes the first one left behind.
+    for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(traceOf(mode), scalar) << "mode " << static_cast<int>(mode);
+  }
+}
+
 // The vector read takes a plain record whole, and leaves anything else to
 // the general read with the file exactly as it found it.
 TEST_F(ReaderScanModeTest, TheVectorReadsTakePlainRecordsOnly) {
