@@ -251,7 +251,6 @@ std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
   alignas(64) std::array<double, avx512ItemLimit> realValues;
   alignas(64) std::array<std::uint64_t, avx512ItemLimit> digitValues;
   _mm512_store_pd(realValues.data(), reals);
-  _mm512_store_si512(digitValues.data(), whole);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const FreeFormItem& item = items[i];
     if (item.kind == FreeFormItem::Kind::Double) {
@@ -259,6 +258,7 @@ std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
       continue;
     }
     if (plan.pointInValues) return false;  // real text for an integer: the general read truncates it
+    _mm512_store_si512(digitValues.data(), whole);
     PlainNumber number;
     number.digits = digitValues[i];
     number.negative = ((plan.negative >> i) & 1) != 0;

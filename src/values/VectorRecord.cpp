@@ -238,10 +238,11 @@ class ValueCursor {
   int after_ = 0;
 };
 
+}  // namespace
+
 // Compiled whole for the vector instructions (flatten), so that no call
 // or register spill divides the classification from the values.
-[[SHIPMATCH_VECTOR_TARGET, gnu::flatten]] bool readVectorRecordAvx2(RecordFile& file,
-                                                                     std::span<const FreeFormItem> items) {
+[[SHIPMATCH_VECTOR_TARGET, gnu::flatten]] bool readAvx2Record(RecordFile& file, std::span<const FreeFormItem> items) {
   const std::span<const char> buffered = file.buffered();
   const char* const window = buffered.data();
   const WindowClasses classes = classifyWindow(window);
@@ -286,9 +287,13 @@ class ValueCursor {
   return true;
 }
 
-#endif  // SHIPMATCH_VECTOR_SCAN
+#else
 
 }  // namespace
+
+bool readAvx2Record(RecordFile&, std::span<const FreeFormItem>) { return false; }
+
+#endif  // SHIPMATCH_VECTOR_SCAN
 
 bool readerScanModeAvailable(ReaderScanMode mode) {
   switch (mode) {
@@ -303,18 +308,5 @@ bool readerScanModeAvailable(ReaderScanMode mode) {
 }
 
 ReaderScanMode fastestReaderScanMode() { return fastestMode; }
-
-bool readVectorRecord(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode) {
-#if SHIPMATCH_VECTOR_SCAN
-  if (mode == ReaderScanMode::Scalar || file.buffered().empty()) return false;
-  if (mode == ReaderScanMode::Avx512 && items.size() <= avx512ItemLimit) return readAvx512Record(file, items);
-  return readVectorRecordAvx2(file, items);
-#else
-  (void)file;
-  (void)items;
-  (void)mode;
-  return false;
-#endif
-}
 
 }  // namespace shipmatch
