@@ -8,6 +8,7 @@
 
 #include "records/RecordFile.h"
 #include "values/PlainNumber.h"
+#include "values/WindowLine.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -27,9 +28,6 @@ namespace {
 
 #define SHIPMATCH_AVX512_TARGET gnu::target("avx512f,avx512bw,avx512dq,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")
 
-// One load classifies the record: it must end, with its LF, in these bytes.
-constexpr std::size_t windowSize = 64;
-static_assert(windowSize <= readSlack);
 // Digits a value may have here: any 15-digit integer is exact in a double.
 constexpr int digitLimit = 15;
 
@@ -224,15 +222,13 @@ std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
 
 // The record's bytes as bit masks, bit i for byte i.
 [[SHIPMATCH_AVX512_TARGET, gnu::flatten]] bool readAvx512Record(RecordFile& file, std::span<const FreeFormItem> items) {
+  // One load classifies the record: it must end, with its LF, in these bytes.
+  static_assert(vectorWindowSize == sizeof(__m512i));
   const std::span<const char> buffered = file.buffered();
-  const char* const window = buffered.data();
-  const __m512i bytes = _mm512_loadu_si512(window);
-  const std::uint64_t filled =
-      buffered.size() >= windowSize ? ~std::uint64_t{0} : (std::uint64_t{1} << buffered.size()) - 1;
-  const std::uint64_t lineFeeds = bytesEqual(bytes, '\n') & filled;
-  if (lineFeeds == 0) return false;  // a long record, or one not read whole: readRecord's
-  const int lineLength = std::countr_zero(lineFeeds);
-  const std::size_t recordLength = withoutCarriageReturn({window, static_cast<std::size_t>(lineLength)}).size();
+  const __m512i bytes = _mm512_loadu_si512(buffered.data());
+  WindowLine line;
+  if (!findWindowLine(buffered, bytesEqual(bytes, '\n'), line)) return false;
+  const std::size_t recordLength = line.recordLength;
   const std::uint64_t record = (std::uint64_t{1} << recordLength) - 1;
   const __m512i fromZero = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
   const std::uint64_t digit = _mm512_cmple_epu8_mask(fromZero, _mm512_set1_epi8(9));
@@ -266,8 +262,7 @@ std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
   }
 
   // The record is used up as readRecord and the read would leave it.
-  const std::string_view line = file.takeBufferedLine(static_cast<std::size_t>(lineLength));
-  file.consumeTo(line.data() + plan.after);
+  file.consumeTo(file.takeBufferedLine(line.lineLength).data() + plan.after);
   return true;
 }
 

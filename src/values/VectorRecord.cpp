@@ -8,6 +8,7 @@
 #include "records/RecordFile.h"
 #include "values/Avx512Record.h"
 #include "values/PlainNumber.h"
+#include "values/WindowLine.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -40,12 +41,7 @@ const ReaderScanMode fastestMode = findFastestMode();
 
 #define SHIPMATCH_VECTOR_TARGET gnu::target("avx2,bmi,bmi2")
 
-// The bytes one scan classifies: a record must end inside them (with its
-// LF) to be read here. Ship and event records are about 40 bytes.
-constexpr std::size_t windowSize = 64;
-// A window starts before the capacity, and the farthest load is 16 bytes of
-// digits from its last byte: the slack past the capacity covers both.
-static_assert(windowSize + 16 <= readSlack);
+constexpr std::size_t windowSize = vectorWindowSize;
 
 // The bytes of a window by what they are, one bit per byte, the first byte
 // in the lowest bit. Bits for bytes past the data read mean nothing.
@@ -247,16 +243,9 @@ class ValueCursor {
   const char* const window = buffered.data();
   const WindowClasses classes = classifyWindow(window);
 
-  // The line: up to its LF, which must be among the bytes read. Without
-  // one the record is long or not read whole, work for readRecord.
-  const std::uint64_t filled =
-      buffered.size() >= windowSize ? ~std::uint64_t{0} : (std::uint64_t{1} << buffered.size()) - 1;
-  const std::uint64_t lineFeeds = classes.lineFeed & filled;
-  if (lineFeeds == 0) return false;
-  const int lineLength = std::countr_zero(lineFeeds);
-  const auto recordLength = static_cast<int>(
-      withoutCarriageReturn({window, static_cast<std::size_t>(lineLength)}).size());
-  const std::uint64_t recordBits = (std::uint64_t{1} << recordLength) - 1;
+  WindowLine line;
+  if (!findWindowLine(buffered, classes.lineFeed, line)) return false;
+  const std::uint64_t recordBits = (std::uint64_t{1} << line.recordLength) - 1;
   // Separators, repeat counts, exponents, letters, a Ctrl-Z record...: the
   // general grammar's.
   if ((classes.other & recordBits) != 0) return false;
@@ -282,7 +271,7 @@ class ValueCursor {
   }
 
   // The record is used up as readRecord and the read would leave it.
-  const std::string_view record = file.takeBufferedLine(static_cast<std::size_t>(lineLength));
+  const std::string_view record = file.takeBufferedLine(line.lineLength);
   file.consumeTo(record.data() + values.after());
   return true;
 }
