@@ -187,10 +187,20 @@ struct ReadPlan {
 // again only when a record's shape differs from the one kept in its place.
 constexpr std::size_t planSlots = 8;
 thread_local std::array<ReadPlan, planSlots> plans;
+// The place of the plan used last, tried first: most records have the
+// shape of the one before, and its plan can be fetched before the shape of
+// the record is known.
+thread_local std::size_t lastPlanSlot = 0;
 
 // A record of plain numbers is told by its bytes with '0' for every digit.
 std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
   return static_cast<std::size_t>(((nonDigits + length) * 0x9E3779B97F4A7C15U) >> 61);
+}
+
+[[SHIPMATCH_AVX512_TARGET]] bool planFits(const ReadPlan& plan, __m512i shapeBytes, std::size_t length,
+                                          std::size_t count) {
+  return plan.length == length && plan.count == count &&
+         _mm512_cmpneq_epi8_mask(shapeBytes, _mm512_loadu_si512(plan.shapeBytes.data())) == 0;
 }
 
 // The plan for records of the shape of `bytes`, made and kept if need be;
@@ -198,11 +208,10 @@ std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
 [[SHIPMATCH_AVX512_TARGET]] const ReadPlan* planOf(__m512i bytes, std::uint64_t record, std::uint64_t digit,
                                                    std::size_t length, std::size_t count) {
   const __m512i shapeBytes = _mm512_maskz_mov_epi8(record, _mm512_mask_mov_epi8(bytes, digit, _mm512_set1_epi8('0')));
-  ReadPlan& plan = plans[planSlotOf(record & ~digit, length)];
-  if (plan.length == length && plan.count == count &&
-      _mm512_cmpneq_epi8_mask(shapeBytes, _mm512_loadu_si512(plan.shapeBytes.data())) == 0) {
-    return &plan;
-  }
+  if (planFits(plans[lastPlanSlot], shapeBytes, length, count)) return &plans[lastPlanSlot];
+  lastPlanSlot = planSlotOf(record & ~digit, length);
+  ReadPlan& plan = plans[lastPlanSlot];
+  if (planFits(plan, shapeBytes, length, count)) return &plan;
   RecordShape shape;
   shape.blank = (bytesEqual(bytes, ' ') | bytesEqual(bytes, '\t')) & record;
   shape.point = bytesEqual(bytes, '.') & record;
