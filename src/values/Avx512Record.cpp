@@ -39,13 +39,6 @@ constexpr std::array<T, size> tabulate(F f) {
 }
 
 alignas(64) constexpr auto byteIndexes = tabulate<std::uint8_t, 64>([](std::size_t i) { return i; });
-// A group of four values takes one 16-byte slot each: a byte's slot, and its
-// place from the slot's end, negated (the last byte 0, the first -15).
-alignas(64) constexpr auto slotOfByte = tabulate<std::uint8_t, 64>([](std::size_t i) { return i / 16; });
-alignas(64) constexpr auto placeFromSlotEnd =
-    tabulate<std::int8_t, 64>([](std::size_t i) { return static_cast<int>(i % 16) - 15; });
-// The 64-bit halves that hold the values of two groups, in value order.
-alignas(64) constexpr std::array<std::uint64_t, 8> valueHalves = {0, 2, 4, 6, 8, 10, 12, 14};
 alignas(64) constexpr std::array<double, 16> powersOfTen =
     tabulate<double, 16>([](std::size_t i) { return exactPowersOfTen[i]; });
 
@@ -77,29 +70,70 @@ struct ReadPlan {
   bool pointInValues = false;
   std::uint8_t negative = 0;  // bit v: value v is negative
   std::uint32_t after = 0;    // the byte after the last value read
-  // For each group of four values, each right-aligned in a 16-byte slot:
-  // the record byte that gives each slot byte, where `take` has its bit.
+  // The values' digits right-aligned in slots of 8 bytes (up to 8 digits)
+  // or 16 (a 16-byte slot starting a 128-bit lane), in up to two groups of
+  // 64 bytes: the record byte that gives each slot byte, where `take` has
+  // its bit.
   std::array<std::array<std::uint8_t, 64>, 2> source{};
   std::array<std::uint64_t, 2> take{};
+  // The 32-bit numbers of 8 digits each, of both groups, that make value v:
+  // element 2v, plus element 2v + 1 times 10^8 where `halves` has its bit.
+  std::array<std::uint32_t, 16> halfIndex{};
+  std::uint16_t halves = 0;
   // Value v is its digits divided by divisor[v], a signed power of ten.
   std::array<double, 8> divisor{};
 };
 
-// For the values of group `group`: the byte of the record each slot byte
-// takes, from `lastRanks` and `firstRanks` (byte v: the rank among the
-// record's digits of value v's last and first digit) and `digitPlaces`
-// (byte r: the place of the digit of rank r).
-[[SHIPMATCH_AVX512_TARGET]] void planGroup(ReadPlan& plan, int group, __m512i digitPlaces, __m512i lastRanks,
-                                           __m512i firstRanks) {
-  const __m512i valueOfSlot =
-      _mm512_add_epi8(_mm512_load_si512(slotOfByte.data()), _mm512_set1_epi8(static_cast<char>(4 * group)));
+// For the slots of group `group`: the byte of the record each slot byte
+// takes, from `slotValue` and `slotPlace` (each slot byte's value, 63 for
+// none, and its place from its slot's end, negated), `lastRanks` and
+// `firstRanks` (byte v: the rank among the record's digits of value v's
+// last and first digit) and `digitPlaces` (byte r: the place of the digit
+// of rank r).
+[[SHIPMATCH_AVX512_TARGET]] void planGroup(ReadPlan& plan, std::size_t group, const std::array<std::int8_t, 64>& slotValue,
+                                           const std::array<std::int8_t, 64>& slotPlace, __m512i digitPlaces,
+                                           __m512i lastRanks, __m512i firstRanks) {
+  const __m512i valueOfSlot = _mm512_loadu_si512(slotValue.data());
   const __m512i last = _mm512_permutexvar_epi8(valueOfSlot, lastRanks);
   const __m512i first = _mm512_permutexvar_epi8(valueOfSlot, firstRanks);
-  const __m512i rank = _mm512_add_epi8(last, _mm512_load_si512(placeFromSlotEnd.data()));
+  const __m512i rank = _mm512_add_epi8(last, _mm512_loadu_si512(slotPlace.data()));
   const std::uint64_t take = _mm512_cmpge_epi8_mask(rank, first);
-  plan.take[static_cast<std::size_t>(group)] = take;
-  _mm512_storeu_si512(plan.source[static_cast<std::size_t>(group)].data(),
-                      _mm512_maskz_permutexvar_epi8(take, rank, digitPlaces));
+  plan.take[group] = take;
+  _mm512_storeu_si512(plan.source[group].data(), _mm512_maskz_permutexvar_epi8(take, rank, digitPlaces));
+}
+
+// Lays out the values' slots (digits[v]: value v's digit count) and plans
+// both groups.
+[[SHIPMATCH_AVX512_TARGET]] void layOutSlots(ReadPlan& plan, const std::array<std::uint8_t, 64>& digits,
+                                           __m512i digitPlaces, __m512i lastRanks, __m512i firstRanks) {
+  std::array<std::array<std::int8_t, 64>, 2> slotValue;
+  std::array<std::array<std::int8_t, 64>, 2> slotPlace;
+  for (auto& values : slotValue) values.fill(63);  // no value: nothing taken
+  for (auto& places : slotPlace) places.fill(-15);
+  std::size_t offset = 0;  // over both groups
+  for (std::size_t v = 0; v < plan.count; ++v) {
+    const std::size_t width = digits[v] <= 8 ? 8 : 16;
+    if (offset % width != 0) offset += 8;
+    if (offset / 64 != (offset + width - 1) / 64) offset = 64;
+    for (std::size_t b = 0; b < width; ++b) {
+      slotValue[(offset + b) / 64][(offset + b) % 64] = static_cast<std::int8_t>(v);
+      slotPlace[(offset + b) / 64][(offset + b) % 64] = static_cast<std::int8_t>(b + 1) - static_cast<std::int8_t>(width);
+    }
+    // After the digit sums, 32-bit element 4L + h of a group holds the
+    // number of half h of its 128-bit lane L.
+    const std::size_t half = (offset / 64) * 16 + (offset % 64) / 16 * 4 + (offset % 16) / 8;
+    if (width == 8) {
+      plan.halfIndex[2 * v] = static_cast<std::uint32_t>(half);
+    } else {
+      plan.halfIndex[2 * v] = static_cast<std::uint32_t>(half + 1);
+      plan.halfIndex[2 * v + 1] = static_cast<std::uint32_t>(half);
+      plan.halves = static_cast<std::uint16_t>(plan.halves | (1U << (2 * v + 1)));
+    }
+    offset += width;
+  }
+  plan.twoGroups = offset > 64;
+  planGroup(plan, 0, slotValue[0], slotPlace[0], digitPlaces, lastRanks, firstRanks);
+  if (plan.twoGroups) planGroup(plan, 1, slotValue[1], slotPlace[1], digitPlaces, lastRanks, firstRanks);
 }
 
 // The plan for records of `shape`, readable when every value the read takes
@@ -154,9 +188,9 @@ struct ReadPlan {
     return plan;
   }
 
-  planGroup(plan, 0, digitPlaces, lastRanks, firstRanks);
-  plan.twoGroups = count > 4;
-  if (plan.twoGroups) planGroup(plan, 1, digitPlaces, lastRanks, firstRanks);
+  alignas(64) std::array<std::uint8_t, 64> digits;
+  _mm512_store_si512(digits.data(), _mm512_add_epi8(_mm512_sub_epi8(lastRanks, firstRanks), _mm512_set1_epi8(1)));
+  layOutSlots(plan, digits, digitPlaces, lastRanks, firstRanks);
   // The division rounds a negative quotient as the positive one.
   plan.negative = static_cast<std::uint8_t>(_pext_u64(shape.minus, first));
   const __m512i powerIndex = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(fractionDigits));
@@ -170,17 +204,15 @@ struct ReadPlan {
   return plan;
 }
 
-// The digits of a group of four values, as the plan places them, as four
-// integers in the 64-bit halves 0, 2, 4 and 6.
+// The digits of a group of slots, as the plan places them: the 8-digit
+// numbers of each 128-bit lane's halves as its 32-bit elements 0 and 1.
 [[SHIPMATCH_AVX512_TARGET]] __m512i groupDigits(__m512i fromZero, const ReadPlan& plan, std::size_t group) {
   const __m512i placed = _mm512_maskz_permutexvar_epi8(plan.take[group], _mm512_loadu_si512(plan.source[group].data()),
                                                        fromZero);
-  // Digit pairs (10, 1), pairs of those (100, 1), then (10000, 1): the first
-  // and the last eight digits of each slot as two 32-bit values.
+  // Digit pairs (10, 1), pairs of those (100, 1), then (10000, 1).
   const __m512i pairs = _mm512_maddubs_epi16(placed, _mm512_set1_epi16(0x010A));
   const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(0x00010064));
-  const __m512i eights = _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), _mm512_set1_epi32(0x00012710));
-  return _mm512_add_epi64(_mm512_mul_epu32(eights, _mm512_set1_epi64(100000000)), _mm512_srli_epi64(eights, 32));
+  return _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), _mm512_set1_epi32(0x00012710));
 }
 
 // Plans of the shapes met last, by a hash of the shape: a plan is worked out
@@ -246,8 +278,11 @@ std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
   const ReadPlan& plan = *found;
 
   const __m512i secondGroup = plan.twoGroups ? groupDigits(fromZero, plan, 1) : _mm512_setzero_si512();
-  const __m512i whole = _mm512_permutex2var_epi64(groupDigits(fromZero, plan, 0),
-                                                  _mm512_load_si512(valueHalves.data()), secondGroup);
+  const __m512i halves =
+      _mm512_maskz_permutex2var_epi32(static_cast<__mmask16>(0x5555U | plan.halves), groupDigits(fromZero, plan, 0),
+                                      _mm512_loadu_si512(plan.halfIndex.data()), secondGroup);
+  const __m512i whole = _mm512_add_epi64(_mm512_and_si512(halves, _mm512_set1_epi64(0xFFFFFFFF)),
+                                         _mm512_mul_epu32(_mm512_srli_epi64(halves, 32), _mm512_set1_epi64(100000000)));
   // The digits and the power of ten are exact: the division rounds once, as
   // plainToDouble's does.
   const __m512d reals = _mm512_div_pd(_mm512_cvtepu64_pd(whole), _mm512_loadu_pd(plan.divisor.data()));
