@@ -1,4 +1,6 @@
-// The free-form value reader on ship data: five reals a record, the whole file.
+// The free-form value reader on ship data: five reals a record, the whole
+// file, in each scan mode this processor has (2 is the fastest, the mode the
+// program uses where it exists).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -7,12 +9,18 @@
 #include "BenchData.h"
 #include "records/Units.h"
 #include "values/FreeFormReader.h"
+#include "values/ReaderScanMode.h"
 
 namespace shipmatch::bench {
 namespace {
 
 void readShipValues(benchmark::State& state) {
   const bool crlf = state.range(0) != 0;
+  const auto mode = static_cast<ReaderScanMode>(state.range(1));
+  if (!readerScanModeAvailable(mode)) {
+    state.SkipWithError("this processor lacks the scan mode");
+    return;
+  }
   const std::string& path = shipDataPath(crlf);
   const std::size_t bytes = fullSizeRun(crlf).shipData.size();
   std::array<double, 5> column{};
@@ -26,7 +34,7 @@ void readShipValues(benchmark::State& state) {
     }
     RecordFile& file = unitFile(2);
     ReadStatus status;
-    while ((status = readValues(file, items)) == ReadStatus::Ok) {
+    while ((status = readValues(file, items, mode)) == ReadStatus::Ok) {
       benchmark::DoNotOptimize(column.data());
       ++records;
     }
@@ -39,7 +47,12 @@ void readShipValues(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
   state.SetItemsProcessed(records);
 }
-BENCHMARK(readShipValues)->ArgName("crlf")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(readShipValues)
+    ->ArgNames({"crlf", "mode"})
+    ->ArgsProduct({{0, 1},
+                   {static_cast<int>(ReaderScanMode::Scalar), static_cast<int>(ReaderScanMode::Avx2),
+                    static_cast<int>(ReaderScanMode::Avx512)}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace shipmatch::bench

@@ -1,7 +1,7 @@
 // fuzz_reader: the free-form value reader over arbitrary file contents.
 // The first byte picks the item list (the four reads the program makes);
 // the rest is the file, read until a read gives anything but Ok, once with
-// each scan mode: both must give the same statuses and the same bits.
+// each scan mode: all must give the same statuses and the same bits.
 #include <array>
 #include <bit>
 #include <cmath>
@@ -71,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   static const fuzz::MemoryFile input("fuzz_reader");
   input.replace(data + 1, size - 1);
-  static fuzz::ReadTrace traces[2];
+  static fuzz::ReadTrace traces[3];
   for (fuzz::ReadTrace& trace : traces) trace.clear();
-  const ReaderScanMode modes[2] = {ReaderScanMode::Scalar, ReaderScanMode::Avx2};
+  const ReaderScanMode modes[3] = {ReaderScanMode::Scalar, ReaderScanMode::Avx2, ReaderScanMode::Avx512};
   int traced = 0;
   for (const ReaderScanMode mode : modes) {
     if (!readerScanModeAvailable(mode)) continue;
@@ -82,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (closeUnit(fuzz::unit)) __builtin_trap();
     ++traced;
   }
-  if (traced == 2 && traces[0] != traces[1]) __builtin_trap();
+  for (int other = 1; other < traced; ++other) {
+    if (traces[other] != traces[0]) __builtin_trap();
+  }
   return 0;
 }

@@ -135,12 +135,6 @@ bool RecordFile::nextLine(std::size_t& start, std::size_t& end, RecordStatus& st
   }
 }
 
-void RecordFile::setRecord(std::size_t start, std::size_t end) {
-  recordStart_ = start;
-  recordEnd_ = end;
-  recordPos_ = start;
-}
-
 RecordStatus RecordFile::readRecord() {
   std::size_t start = 0;
   std::size_t end = 0;
@@ -159,16 +153,6 @@ RecordStatus RecordFile::readRecord() {
   ++lineNumber_;
   setRecord(start, start + line.size());
   return RecordStatus::Ok;
-}
-
-std::string_view RecordFile::takeBufferedLine(std::size_t lineFeedAt) {
-  const std::size_t start = nextByte_;
-  const std::string_view line = withoutCarriageReturn({buffer_.get() + start, lineFeedAt});
-  nextByte_ += lineFeedAt + 1;
-  bytesLeft_ -= lineFeedAt + 1;
-  ++lineNumber_;
-  setRecord(start, start + line.size());
-  return line;
 }
 
 RecordStatus RecordFile::readTextField(std::size_t width, std::string& field) {

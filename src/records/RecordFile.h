@@ -31,6 +31,12 @@ inline constexpr std::size_t initialBufferSize = 65536;
 // may start near the last byte read and run on past it.
 inline constexpr std::size_t readSlack = 128;
 
+// A line as a record: without the one CR that may stand before its LF.
+constexpr std::string_view withoutCarriageReturn(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
 class RecordFile {
  public:
   RecordFile() = default;
@@ -73,7 +79,16 @@ class RecordFile {
   // Makes the buffered line that ends at buffered()[lineFeedAt] (an LF) the
   // current record, as readRecord would: a CR before the LF is dropped. The
   // caller has made sure the line is not the end-of-file mark.
-  std::string_view takeBufferedLine(std::size_t lineFeedAt);
+  // Inline: the vector readers take nearly every record this way.
+  std::string_view takeBufferedLine(std::size_t lineFeedAt) {
+    const std::size_t start = nextByte_;
+    const std::string_view line = withoutCarriageReturn({buffer_.get() + start, lineFeedAt});
+    nextByte_ += lineFeedAt + 1;
+    bytesLeft_ -= lineFeedAt + 1;
+    ++lineNumber_;
+    setRecord(start, start + line.size());
+    return line;
+  }
 
   // The next record as exactly `width` characters, blank padded or cut.
   RecordStatus readTextField(std::size_t width, std::string& field);
@@ -100,7 +115,11 @@ class RecordFile {
  private:
   bool nextLine(std::size_t& start, std::size_t& end, RecordStatus& status);
   bool growBuffer();
-  void setRecord(std::size_t start, std::size_t end);
+  void setRecord(std::size_t start, std::size_t end) {
+    recordStart_ = start;
+    recordEnd_ = end;
+    recordPos_ = start;
+  }
 
   int unit_ = 0;
   std::string name_;  // the resolved name, shown in diagnostics
@@ -119,11 +138,5 @@ class RecordFile {
   int osError_ = 0;
   std::string outputRecord_;  // record and line end of the write under way; reused
 };
-
-// A line as a record: without the one CR that may stand before its LF.
-constexpr std::string_view withoutCarriageReturn(std::string_view line) {
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
-}
 
 }  // namespace shipmatch

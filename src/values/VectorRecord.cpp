@@ -1,11 +1,14 @@
 #include "values/VectorRecord.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "records/RecordFile.h"
+#include "values/Avx512Record.h"
 #include "values/PlainNumber.h"
+#include "values/WindowLine.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -27,18 +30,18 @@ bool vectorScanAvailable() {
 #endif
 }
 
-const ReaderScanMode fastestMode = vectorScanAvailable() ? ReaderScanMode::Avx2 : ReaderScanMode::Scalar;
+ReaderScanMode findFastestMode() {
+  if (!vectorScanAvailable()) return ReaderScanMode::Scalar;
+  return avx512RecordAvailable() ? ReaderScanMode::Avx512 : ReaderScanMode::Avx2;
+}
+
+const ReaderScanMode fastestMode = findFastestMode();
 
 #if SHIPMATCH_VECTOR_SCAN
 
 #define SHIPMATCH_VECTOR_TARGET gnu::target("avx2,bmi,bmi2")
 
-// The bytes one scan classifies: a record must end inside them (with its
-// LF) to be read here. Ship and event records are about 40 bytes.
-constexpr std::size_t windowSize = 64;
-// A window starts before the capacity, and the farthest load is 16 bytes of
-// digits from its last byte: the slack past the capacity covers both.
-static_assert(windowSize + 16 <= readSlack);
+constexpr std::size_t windowSize = vectorWindowSize;
 
 // The bytes of a window by what they are, one bit per byte, the first byte
 // in the lowest bit. Bits for bytes past the data read mean nothing.
@@ -78,127 +81,221 @@ struct WindowClasses {
   return classes;
 }
 
-// The `count` digits at `text` as one integer, a point after the first
-// `integerCount` of them when `pointSeen`. A text of up to 16 bytes takes
-// one shuffle and three multiply-adds instead of a multiplication per digit.
-[[SHIPMATCH_VECTOR_TARGET]] std::uint64_t digitsValue(const char* text, int integerCount, int count,
-                                                      bool pointSeen) {
-  if (count + (pointSeen ? 1 : 0) > 16) {
-    std::uint64_t digits = 0;
-    appendDigits(text, text + integerCount, digits);
-    if (pointSeen) appendDigits(text + integerCount + 1, text + count + 1, digits);
-    return digits;
+// The longest digit string taken here: any 15-digit integer is below 2^52,
+// exact in a double and in the bits of one whose exponent says 2^52.
+constexpr int vectorDigitLimit = 15;
+
+// Where a value's digits lie: from `start` (after any sign), `count` of them,
+// the last `fraction` after a point.
+struct ValueLayout {
+  int start;
+  int count;
+  int fraction;
+  bool negative;
+  bool pointSeen;
+};
+
+// Byte orders for a shuffle that puts a value's digits at the right of 16
+// bytes, after zeros, stepping over the point. Entry 16 * count + integer
+// digits; an order byte with its high bit set gives a zero.
+using ByteOrder = std::array<std::int8_t, 16>;
+constexpr std::array<ByteOrder, 16 * 16> makeDigitOrders() {
+  std::array<ByteOrder, 16 * 16> orders{};
+  for (int count = 0; count < 16; ++count) {
+    for (int integerCount = 0; integerCount <= count; ++integerCount) {
+      ByteOrder& order = orders[static_cast<std::size_t>(16 * count + integerCount)];
+      for (int byte = 0; byte < 16; ++byte) {
+        const int digit = byte - (16 - count);
+        order[static_cast<std::size_t>(byte)] =
+            static_cast<std::int8_t>(digit < 0 ? -128 : digit + (digit >= integerCount ? 1 : 0));
+      }
+    }
   }
-  const __m128i values = _mm_sub_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), _mm_set1_epi8('0'));
-  // Byte j of the result takes digit j - (16 - count): the digits end up at
-  // the right, after zeros (a negative index gives 0), and from the first
-  // fraction digit on the index steps over the point.
-  __m128i index = _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                               _mm_set1_epi8(static_cast<char>(count - 16)));
-  index = _mm_sub_epi8(index, _mm_cmpgt_epi8(index, _mm_set1_epi8(static_cast<char>(integerCount - 1))));
-  const __m128i digits = _mm_shuffle_epi8(values, index);
-  const __m128i pairs = _mm_maddubs_epi16(digits, _mm_setr_epi8(10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1, 10, 1));
-  const __m128i fours = _mm_madd_epi16(pairs, _mm_setr_epi16(100, 1, 100, 1, 100, 1, 100, 1));
-  const __m128i eights =
-      _mm_madd_epi16(_mm_packs_epi32(fours, fours), _mm_setr_epi16(10000, 1, 10000, 1, 10000, 1, 10000, 1));
-  const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(eights));
-  return (both & 0xFFFFFFFFU) * 100000000 + (both >> 32);
+  return orders;
+}
+alignas(16) constexpr std::array<ByteOrder, 16 * 16> digitOrders = makeDigitOrders();
+
+// Each power of ten a value's digits are divided by, twice over (one per
+// half of a 128-bit lane), and negated for a negative value: the division
+// rounds a negative quotient as it rounds the positive one.
+using DivisorPair = std::array<double, 2>;
+constexpr std::array<DivisorPair, 2 * (vectorDigitLimit + 1)> makeDivisors() {
+  std::array<DivisorPair, 2 * (vectorDigitLimit + 1)> divisors{};
+  for (std::size_t power = 0; power <= vectorDigitLimit; ++power) {
+    divisors[power] = {exactPowersOfTen[power], exactPowersOfTen[power]};
+    divisors[vectorDigitLimit + 1 + power] = {-exactPowersOfTen[power], -exactPowersOfTen[power]};
+  }
+  return divisors;
+}
+alignas(16) constexpr std::array<DivisorPair, 2 * (vectorDigitLimit + 1)> divisors = makeDivisors();
+
+const ByteOrder& digitOrder(const ValueLayout& layout) {
+  return digitOrders[static_cast<std::size_t>(16 * layout.count + layout.count - layout.fraction)];
+}
+const DivisorPair& divisorOf(const ValueLayout& layout) {
+  return divisors[static_cast<std::size_t>((layout.negative ? vectorDigitLimit + 1 : 0) + layout.fraction)];
 }
 
-// The bits from `first` to `last`, both included (last below 63).
-std::uint64_t bitsFromTo(int first, int last) { return (std::uint64_t{2} << last) - (std::uint64_t{1} << first); }
+// Two values converted together, one in each 128-bit lane: their digits as
+// integers (64-bit elements 0 and 2) and the doubles nearest to their
+// values, as plainToDouble gives them (elements 0 and 2).
+struct ConvertedPair {
+  __m256i digits;
+  __m256d reals;
+};
 
-// The number whose text is bytes `first` to `last` of the window, known to
-// hold only digits and points, and a sign only as its first byte. False
-// when that text is not a plain number, as scanPlainNumber decides.
-[[SHIPMATCH_VECTOR_TARGET]] bool decodePlainValue(const char* window, const WindowClasses& classes, int first, int last,
-                                                  PlainNumber& number) {
-  const auto signWidth = static_cast<int>((classes.sign >> first) & 1);
-  const std::uint64_t points = classes.point & bitsFromTo(first, last);
-  if ((points & (points - 1)) != 0) return false;
-  const bool pointSeen = points != 0;
-  const int digitsStart = first + signWidth;
-  const int integerEnd = pointSeen ? std::countr_zero(points) : last + 1;
-  const int count = last + 1 - digitsStart - (pointSeen ? 1 : 0);
-  if (count == 0 || count > plainDigitLimit) return false;
-  number.negative = window[first] == '-';
-  number.real = pointSeen;
-  number.scale = pointSeen ? integerEnd - last : 0;
-  number.digits = digitsValue(window + digitsStart, integerEnd - digitsStart, count, pointSeen);
-  return true;
+[[SHIPMATCH_VECTOR_TARGET]] ConvertedPair convertPair(const char* window, const ValueLayout& low,
+                                                      const ValueLayout& high) {
+  const __m256i text = _mm256_loadu2_m128i(reinterpret_cast<const __m128i_u*>(window + high.start),
+                                           reinterpret_cast<const __m128i_u*>(window + low.start));
+  const __m256i order = _mm256_loadu2_m128i(reinterpret_cast<const __m128i_u*>(digitOrder(high).data()),
+                                            reinterpret_cast<const __m128i_u*>(digitOrder(low).data()));
+  const __m256i digits = _mm256_shuffle_epi8(_mm256_sub_epi8(text, _mm256_set1_epi8('0')), order);
+  // Digit pairs (10, 1), then pairs of those (100, 1), then (10000, 1):
+  // the first and the last eight digits of each lane as two 32-bit values.
+  const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A));
+  const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+  const __m256i eights = _mm256_madd_epi16(_mm256_packus_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
+  const __m256i whole =
+      _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)), _mm256_srli_epi64(eights, 32));
+  // Below 2^52, the integer in the mantissa of 2^52 gives 2^52 plus itself exactly.
+  const __m256d twoTo52 = _mm256_set1_pd(0x1p52);
+  const __m256d exact = _mm256_sub_pd(_mm256_or_pd(_mm256_castsi256_pd(whole), twoTo52), twoTo52);
+  const __m256d divisor = _mm256_loadu2_m128d(divisorOf(high).data(), divisorOf(low).data());
+  return {whole, _mm256_div_pd(exact, divisor)};
 }
+
+// Gives an item its value, element 0 or 2 of a converted pair.
+template <int element>
+[[SHIPMATCH_VECTOR_TARGET]] bool giveConverted(const FreeFormItem& item, const ConvertedPair& pair,
+                                               const ValueLayout& layout) {
+  if (item.kind == FreeFormItem::Kind::Double) {
+    const __m128d lane = element == 0 ? _mm256_castpd256_pd128(pair.reals) : _mm256_extractf128_pd(pair.reals, 1);
+    _mm_store_sd(static_cast<double*>(item.target), lane);
+    return true;
+  }
+  PlainNumber number;
+  number.digits = static_cast<std::uint64_t>(_mm256_extract_epi64(pair.digits, element));
+  number.negative = layout.negative;
+  number.real = layout.pointSeen;
+  return plainToInt32(number, *static_cast<std::int32_t*>(item.target));
+}
+
+// The values of a record, in order, found from the classes of its bytes.
+class ValueCursor {
+ public:
+  ValueCursor(const char* window, const WindowClasses& classes, std::uint64_t recordBits)
+      : window_(window),
+        sign_(classes.sign),
+        point_(classes.point),
+        digit_(recordBits & ~(classes.blank | classes.point | classes.sign)) {
+    const std::uint64_t valueBytes = recordBits & ~classes.blank;
+    firstBytes_ = valueBytes & ~(valueBytes << 1);
+    lastBytes_ = valueBytes & ~(valueBytes >> 1);
+  }
+
+  // The layout of the next value; false when the record holds no further
+  // value (it would come from a later record) or when the value is not one
+  // this path converts, as scanPlainNumber and the digit limit decide.
+  bool next(ValueLayout& layout) {
+    if (firstBytes_ == 0) return false;
+    const int first = std::countr_zero(firstBytes_);
+    firstBytes_ &= firstBytes_ - 1;
+    const std::uint64_t lastBit = lastBytes_ & (~lastBytes_ + 1);
+    lastBytes_ ^= lastBit;
+    const std::uint64_t upToLast = lastBit | (lastBit - 1);
+    const std::uint64_t inValue = upToLast & ~covered_;
+    covered_ = upToLast;
+    const std::uint64_t points = point_ & inValue;
+    if ((points & (points - 1)) != 0) return false;
+    const int count = std::popcount(digit_ & inValue);
+    if (count == 0 || count > vectorDigitLimit) return false;
+    const int last = std::countr_zero(lastBit);
+    layout.start = first + static_cast<int>((sign_ >> first) & 1);
+    layout.count = count;
+    layout.fraction = last - std::countr_zero(points | lastBit);
+    layout.negative = window_[first] == '-';
+    layout.pointSeen = points != 0;
+    after_ = last + 1;
+    return true;
+  }
+
+  // The byte after the last value taken.
+  int after() const { return after_; }
+
+ private:
+  const char* window_;
+  std::uint64_t sign_;
+  std::uint64_t point_;
+  std::uint64_t digit_;
+  std::uint64_t firstBytes_ = 0;
+  std::uint64_t lastBytes_ = 0;
+  std::uint64_t covered_ = 0;  // the bytes up to the last value taken
+  int after_ = 0;
+};
+
+}  // namespace
 
 // Compiled whole for the vector instructions (flatten), so that no call
 // or register spill divides the classification from the values.
-[[SHIPMATCH_VECTOR_TARGET, gnu::flatten]] bool readVectorRecordAvx2(RecordFile& file,
-                                                                     std::span<const FreeFormItem> items) {
+[[SHIPMATCH_VECTOR_TARGET, gnu::flatten]] bool readAvx2Record(RecordFile& file, std::span<const FreeFormItem> items) {
   const std::span<const char> buffered = file.buffered();
   const char* const window = buffered.data();
   const WindowClasses classes = classifyWindow(window);
 
-  // The line: up to its LF, which must be among the bytes read. Without
-  // one the record is long or not read whole, work for readRecord.
-  const std::uint64_t filled =
-      buffered.size() >= windowSize ? ~std::uint64_t{0} : (std::uint64_t{1} << buffered.size()) - 1;
-  const std::uint64_t lineFeeds = classes.lineFeed & filled;
-  if (lineFeeds == 0) return false;
-  const int lineLength = std::countr_zero(lineFeeds);
-  const auto recordLength = static_cast<int>(
-      withoutCarriageReturn({window, static_cast<std::size_t>(lineLength)}).size());
-  const std::uint64_t recordBits = (std::uint64_t{1} << recordLength) - 1;
+  WindowLine line;
+  if (!findWindowLine(buffered, classes.lineFeed, line)) return false;
+  const std::uint64_t recordBits = (std::uint64_t{1} << line.recordLength) - 1;
   // Separators, repeat counts, exponents, letters, a Ctrl-Z record...: the
   // general grammar's.
   if ((classes.other & recordBits) != 0) return false;
 
-  const std::uint64_t valueBytes = recordBits & ~classes.blank;
-  std::uint64_t firstBytes = valueBytes & ~(valueBytes << 1);
-  std::uint64_t lastBytes = valueBytes & ~(valueBytes >> 1);
+  ValueCursor values(window, classes, recordBits);
   // A sign after the start of a value (an exponent, or no number at all),
   // anywhere in the record: checked once here, not for each value.
-  if ((classes.sign & recordBits & ~firstBytes) != 0) return false;
-  int after = 0;
-  for (const FreeFormItem& item : items) {
-    if (firstBytes == 0) return false;  // the value would come from a later record
-    const int first = std::countr_zero(firstBytes);
-    const int last = std::countr_zero(lastBytes);
-    firstBytes &= firstBytes - 1;
-    lastBytes &= lastBytes - 1;
-    PlainNumber number;
-    if (!decodePlainValue(window, classes, first, last, number)) return false;
-    if (item.kind == FreeFormItem::Kind::Double) {
-      if (!plainToDouble(number, *static_cast<double*>(item.target))) return false;
-    } else {
-      if (!plainToInt32(number, *static_cast<std::int32_t*>(item.target))) return false;
-    }
-    after = last + 1;
+  const std::uint64_t valueBytes = recordBits & ~classes.blank;
+  if ((classes.sign & valueBytes & (valueBytes << 1)) != 0) return false;
+  std::size_t item = 0;
+  for (; item + 1 < items.size(); item += 2) {
+    ValueLayout low;
+    ValueLayout high;
+    if (!values.next(low) || !values.next(high)) return false;
+    const ConvertedPair pair = convertPair(window, low, high);
+    if (!giveConverted<0>(items[item], pair, low) || !giveConverted<2>(items[item + 1], pair, high)) return false;
+  }
+  if (item < items.size()) {
+    ValueLayout last;
+    if (!values.next(last)) return false;
+    const ConvertedPair pair = convertPair(window, last, last);
+    if (!giveConverted<0>(items[item], pair, last)) return false;
   }
 
   // The record is used up as readRecord and the read would leave it.
-  const std::string_view record = file.takeBufferedLine(static_cast<std::size_t>(lineLength));
-  file.consumeTo(record.data() + after);
+  const std::string_view record = file.takeBufferedLine(line.lineLength);
+  file.consumeTo(record.data() + values.after());
   return true;
 }
 
-#endif  // SHIPMATCH_VECTOR_SCAN
+#else
 
 }  // namespace
 
+bool readAvx2Record(RecordFile&, std::span<const FreeFormItem>) { return false; }
+
+#endif  // SHIPMATCH_VECTOR_SCAN
+
 bool readerScanModeAvailable(ReaderScanMode mode) {
-  return mode == ReaderScanMode::Scalar || vectorScanAvailable();
+  switch (mode) {
+    case ReaderScanMode::Scalar:
+      return true;
+    case ReaderScanMode::Avx2:
+      return vectorScanAvailable();
+    case ReaderScanMode::Avx512:
+      return vectorScanAvailable() && avx512RecordAvailable();
+  }
+  return false;
 }
 
 ReaderScanMode fastestReaderScanMode() { return fastestMode; }
-
-bool readVectorRecord(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode) {
-#if SHIPMATCH_VECTOR_SCAN
-  if (mode == ReaderScanMode::Scalar || file.buffered().empty()) return false;
-  return readVectorRecordAvx2(file, items);
-#else
-  (void)file;
-  (void)items;
-  (void)mode;
-  return false;
-#endif
-}
 
 }  // namespace shipmatch

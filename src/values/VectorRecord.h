@@ -4,19 +4,28 @@
 
 #include <span>
 
+#include "records/RecordFile.h"
+#include "values/Avx512Record.h"
 #include "values/FreeFormReader.h"
 #include "values/ReaderScanMode.h"
 
 namespace shipmatch {
 
-class RecordFile;
+// readVectorRecord in the Avx2 mode; call it only where that mode is available.
+bool readAvx2Record(RecordFile& file, std::span<const FreeFormItem> items);
 
 // Takes the next record and fills every item from it, as readValues would,
-// when `mode` is the vector mode and the record is the common kind: whole in
+// when `mode` is a vector mode and the record is the common kind: whole in
 // the read-ahead buffer, at most 64 bytes with its LF, made only of blanks,
-// tabs and plain numbers without exponents, with one number for each item.
+// tabs and plain numbers of at most 15 digits without exponents, with one
+// number for each item.
 // False otherwise, and the file is left as it was; the items given values by
-// then get the same values again from the general read.
-bool readVectorRecord(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode);
+// then get the same values again from the general read. Inline: it is tried
+// before every read.
+inline bool readVectorRecord(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode) {
+  if (mode == ReaderScanMode::Scalar || file.buffered().empty()) return false;
+  if (mode == ReaderScanMode::Avx512 && items.size() <= avx512ItemLimit) return readAvx512Record(file, items);
+  return readAvx2Record(file, items);
+}
 
 }  // namespace shipmatch

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -40,14 +41,22 @@ std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value);
 // Every scan mode this processor has: each reader test runs through all.
 std::vector<ReaderScanMode> scanModes() {
   std::vector<ReaderScanMode> modes;
-  for (const ReaderScanMode mode : {ReaderScanMode::Scalar, ReaderScanMode::Avx2}) {
+  for (const ReaderScanMode mode : {ReaderScanMode::Scalar, ReaderScanMode::Avx2, ReaderScanMode::Avx512}) {
     if (readerScanModeAvailable(mode)) modes.push_back(mode);
   }
   return modes;
 }
 
 std::string modeName(ReaderScanMode mode) {
-  return mode == ReaderScanMode::Scalar ? "scan mode scalar" : "scan mode avx2";
+  switch (mode) {
+    case ReaderScanMode::Scalar:
+      return "scan mode scalar";
+    case ReaderScanMode::Avx2:
+      return "scan mode avx2";
+    case ReaderScanMode::Avx512:
+      return "scan mode avx512";
+  }
+  return "scan mode unknown";
 }
 
 struct IntRead {
@@ -596,47 +605,51 @@ TEST_F(FreeFormReaderTest, PlainRecordsAtTheEndOfABlock) {
   }
 }
 
-// Every public vector, five to a record with assorted separators; texts
+// Every public vector, five to a record, once with assorted separators and
+// once with blanks and tabs alone (records the vector reads take); texts
 // beyond the largest double stand alone, since their error ends the read.
 TEST_F(FreeFormReaderTest, ParseNumberVectorsThroughTheReader) {
   const std::vector<NumberVector> vectors = loadParseNumberVectors();
   if (vectors.empty()) GTEST_SKIP() << "no parse-number vectors in " << parseNumberVectorsDir();
 
   constexpr std::size_t perRecord = 5;
-  const char* const separators[] = {" ", ",", "\t", " , ", "  "};
-  std::vector<std::vector<const NumberVector*>> records;
-  std::vector<std::string> lines;
-  for (const NumberVector& vector : vectors) {
-    const bool startsRecord = vector.overflows() || records.empty() || records.back().size() == perRecord ||
-                              records.back().front()->overflows();
-    if (startsRecord) {
-      records.emplace_back();
-      lines.emplace_back(vector.overflows() ? "  " : "");
-    } else {
-      lines.back() += separators[records.back().size()];
+  const std::array<const char*, perRecord> assorted = {" ", ",", "\t", " , ", "  "};
+  const std::array<const char*, perRecord> blanks = {" ", "\t", "  ", " \t", " "};
+  for (const auto& separators : {assorted, blanks}) {
+    std::vector<std::vector<const NumberVector*>> records;
+    std::vector<std::string> lines;
+    for (const NumberVector& vector : vectors) {
+      const bool startsRecord = vector.overflows() || records.empty() || records.back().size() == perRecord ||
+                                records.back().front()->overflows();
+      if (startsRecord) {
+        records.emplace_back();
+        lines.emplace_back(vector.overflows() ? "  " : "");
+      } else {
+        lines.back() += separators[records.back().size()];
+      }
+      records.back().push_back(&vector);
+      lines.back() += vector.text;
     }
-    records.back().push_back(&vector);
-    lines.back() += vector.text;
-  }
-  std::string content;
-  for (const std::string& line : lines) content += line + "\n";
+    std::string content;
+    for (const std::string& line : lines) content += line + "\n";
 
-  for (const ReaderScanMode mode : scanModes()) {
-    SCOPED_TRACE(modeName(mode));
-    RecordFile& file = open(content);
-    for (const auto& record : records) {
-      const RealRead read = readReals(file, record.size(), mode);
-      if (record.front()->overflows()) {
-        EXPECT_EQ(read.status, Status::ConversionError) << record.front()->where;
-        EXPECT_EQ(readFailure(file, read.status).column, 3) << record.front()->where;
-        continue;
+    for (const ReaderScanMode mode : scanModes()) {
+      SCOPED_TRACE(modeName(mode) + (separators == blanks ? ", blanks only" : ", assorted separators"));
+      RecordFile& file = open(content);
+      for (const auto& record : records) {
+        const RealRead read = readReals(file, record.size(), mode);
+        if (record.front()->overflows()) {
+          EXPECT_EQ(read.status, Status::ConversionError) << record.front()->where;
+          EXPECT_EQ(readFailure(file, read.status).column, 3) << record.front()->where;
+          continue;
+        }
+        ASSERT_EQ(read.status, Status::Ok) << record.front()->where;
+        for (std::size_t i = 0; i < record.size(); ++i) {
+          EXPECT_EQ(bitsOf(read.values[i]), record[i]->expectedBits()) << record[i]->where;
+        }
       }
-      ASSERT_EQ(read.status, Status::Ok) << record.front()->where;
-      for (std::size_t i = 0; i < record.size(); ++i) {
-        EXPECT_EQ(bitsOf(read.values[i]), record[i]->expectedBits()) << record[i]->where;
-      }
+      EXPECT_EQ(readValues(file, {}, mode), Status::EndOfFile);
     }
-    EXPECT_EQ(readValues(file, {}, mode), Status::EndOfFile);
   }
 }
 

@@ -178,10 +178,17 @@ class ReaderScanModeTest : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(ReaderScanModeTest, TheVectorModeReadsAsTheScalarMode) {
-  if (!readerScanModeAvailable(ReaderScanMode::Avx2)) {
-    GTEST_SKIP() << "this processor has no AVX2: only the scalar mode exists here";
+// The vector modes this processor has.
+std::vector<ReaderScanMode> vectorModes() {
+  std::vector<ReaderScanMode> modes;
+  for (const ReaderScanMode mode : {ReaderScanMode::Avx2, ReaderScanMode::Avx512}) {
+    if (readerScanModeAvailable(mode)) modes.push_back(mode);
   }
+  return modes;
+}
+
+TEST_F(ReaderScanModeTest, TheVectorModesReadAsTheScalarMode) {
+  if (vectorModes().empty()) GTEST_SKIP() << "this processor has no AVX2: only the scalar mode exists here";
   RecordMaker maker;
   const std::string path = dir_.file("mixed.dat");
   for (const bool terminated : {true, false}) {
@@ -192,15 +199,17 @@ TEST_F(ReaderScanModeTest, TheVectorModeReadsAsTheScalarMode) {
     for (const ItemShape shape :
          {ItemShape::FiveReals, ItemShape::SixIntegers, ItemShape::OneReal, ItemShape::MixedThree}) {
       const std::vector<ReadTrace> scalar = traceReads(path, ReaderScanMode::Scalar, shape, lines + 3);
-      const std::vector<ReadTrace> vectored = traceReads(path, ReaderScanMode::Avx2, shape, lines + 3);
-      ASSERT_EQ(scalar.size(), vectored.size());
-      int mismatches = 0;
-      for (std::size_t read = 0; read < scalar.size() && mismatches < 5; ++read) {
-        if (scalar[read] == vectored[read]) continue;
-        ++mismatches;
-        ADD_FAILURE() << "read " << read + 1 << " with item shape " << static_cast<int>(shape)
-                      << "\n  scalar: " << testing::PrintToString(scalar[read])
-                      << "\n  vector: " << testing::PrintToString(vectored[read]);
+      for (const ReaderScanMode mode : vectorModes()) {
+        const std::vector<ReadTrace> vectored = traceReads(path, mode, shape, lines + 3);
+        ASSERT_EQ(scalar.size(), vectored.size());
+        int mismatches = 0;
+        for (std::size_t read = 0; read < scalar.size() && mismatches < 5; ++read) {
+          if (scalar[read] == vectored[read]) continue;
+          ++mismatches;
+          ADD_FAILURE() << "read " << read + 1 << " with item shape " << static_cast<int>(shape) << " in mode "
+                        << static_cast<int>(mode) << "\n  scalar: " << testing::PrintToString(scalar[read])
+                        << "\n  vector: " << testing::PrintToString(vectored[read]);
+        }
       }
     }
   }
@@ -213,12 +222,58 @@ std::array<std::uintptr_t, 6> positionsOf(const RecordFile& file) {
           std::bit_cast<std::uintptr_t>(file.buffered().data()), file.buffered().size()};
 }
 
+// Records of one shape read with different item counts, and records that
+// look alike but for a byte the shape does not show (a NUL after the last
+// value): what the vector reads keep from one record for the next must
+// not carry over to a read it does not fit.
+TEST_F(ReaderScanModeTest, RecordsOfOneShapeReadWithOtherItemCounts) {
+  if (vectorModes().empty()) GTEST_SKIP() << "this processor has no AVX2: only the scalar mode exists here";
+  const std::string path = dir_.file("shapes.dat");
+  std::string content;
+  std::vector<std::size_t> counts;
+  for (int i = 0; i < 4; ++i) content += "1.5 22.5 -3.25 4 5.5 6.5\n2.5 13.5 -4.75 5 6.5 7.5\n";
+  counts.insert(counts.end(), {6, 1, 5, 2, 6, 3, 4, 1});
+  // Each record twice, the second time with NULs after it: the same bytes
+  // but for the length. Many lengths, so that some share a place among
+  // the shapes kept.
+  std::vector<std::size_t> nulReads;
+  for (const auto& [record, values] : {std::pair{"1", 1}, {"1.5 2.5", 2}, {"1 2 3", 3}}) {
+    for (std::size_t nuls = 1; nuls < 24; ++nuls) {
+      content += std::string(record) + "\n" + record + std::string(nuls, '\0') + "\n";
+      counts.push_back(static_cast<std::size_t>(values));
+      nulReads.push_back(counts.size());
+      counts.push_back(static_cast<std::size_t>(values));
+    }
+  }
+  writeFile(path, content);
+  const auto traceOf = [&](ReaderScanMode mode) {
+    std::vector<ReadTrace> traces;
+    EXPECT_FALSE(openUnit(unit, path).has_value());
+    RecordFile& file = unitFile(unit);
+    std::array<double, 6> reals{};
+    for (const std::size_t count : counts) {
+      std::vector<FreeFormItem> items;
+      for (std::size_t i = 0; i < count; ++i) items.emplace_back(reals[i]);
+      const ReadStatus status = readValues(file, items, mode);
+      ReadTrace trace{status, {}, file.lineNumber(), std::string(file.record()), file.column(), file.buffered().size()};
+      for (const double real : reals) trace.values.push_back(std::bit_cast<std::uint64_t>(real));
+      traces.push_back(std::move(trace));
+    }
+    closeUnit(unit);
+    return traces;
+  };
+  const std::vector<ReadTrace> scalar = traceOf(ReaderScanMode::Scalar);
+  for (const std::size_t read : nulReads) ASSERT_EQ(scalar[read].status, ReadStatus::SyntaxError) << "a NUL is no separator";
+  for (const ReaderScanMode mode : vectorModes()) {
+    // Twice: the second pass meets shapes the first one left behind.
+    for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(traceOf(mode), scalar) << "mode " << static_cast<int>(mode);
+  }
+}
+
 // The vector read takes a plain record whole, and leaves anything else to
 // the general read with the file exactly as it found it.
-TEST_F(ReaderScanModeTest, TheVectorReadTakesPlainRecordsOnly) {
-  if (!readerScanModeAvailable(ReaderScanMode::Avx2)) {
-    GTEST_SKIP() << "this processor has no AVX2: only the scalar mode exists here";
-  }
+TEST_F(ReaderScanModeTest, TheVectorReadsTakePlainRecordsOnly) {
+  if (vectorModes().empty()) GTEST_SKIP() << "this processor has no AVX2: only the scalar mode exists here";
   struct Case {
     std::string record;  // before its LF
     bool taken;
@@ -237,29 +292,37 @@ TEST_F(ReaderScanModeTest, TheVectorReadTakesPlainRecordsOnly) {
       {"1.5 2.5 3.5 4.5 1.2.3", false},
       {"1.5 2.5 3.5 4.5 12345678901234567890", false},
       {"1.5 2.5 3.5 4.5 9007199254740993", false},
+      {"123456789012345 -.000000000000001 5. -0 +0.0", true},  // 15 digits at most
+      {"1.5 2.5 3.5 4.5 1234567890123456", false},
+      {"1.5 2.5 3.5 4.5 5.5 1..2", true},  // what follows the last value is not read
+      {"- 2.5 3.5 4.5 5.5", false},
+      {"1.5 . 3.5 4.5 5.5", false},
+      {"1.5 2.5 3.5 4.5 5..", false},
       {"1.5 2.5 3.5 4.5 5.5\r\r", false},
       {"\x1A", false},
   };
-  for (const Case& c : cases) {
-    const std::string path = dir_.file("plain.dat");
-    writeFile(path, "0 0 0 0 0\n" + c.record + "\n9 9 9 9 9\n");
-    ASSERT_FALSE(openUnit(unit, path).has_value());
-    RecordFile& file = unitFile(unit);
-    std::array<double, 5> column{};
-    const std::array items{FreeFormItem(column[0]), FreeFormItem(column[1]), FreeFormItem(column[2]),
-                           FreeFormItem(column[3]), FreeFormItem(column[4])};
-    ASSERT_EQ(readValues(file, items), ReadStatus::Ok);  // fills the buffer
-    const auto before = positionsOf(file);
-    EXPECT_FALSE(readVectorRecord(file, items, ReaderScanMode::Scalar)) << testing::PrintToString(c.record);
-    EXPECT_EQ(positionsOf(file), before) << testing::PrintToString(c.record);
-    EXPECT_EQ(readVectorRecord(file, items, ReaderScanMode::Avx2), c.taken) << testing::PrintToString(c.record);
-    if (c.taken) {
-      EXPECT_EQ(file.lineNumber(), 2);
-      EXPECT_EQ(file.record(), c.record.ends_with('\r') ? c.record.substr(0, c.record.size() - 1) : c.record);
-    } else {
+  for (const ReaderScanMode mode : vectorModes()) {
+    for (const Case& c : cases) {
+      const std::string path = dir_.file("plain.dat");
+      writeFile(path, "0 0 0 0 0\n" + c.record + "\n9 9 9 9 9\n");
+      ASSERT_FALSE(openUnit(unit, path).has_value());
+      RecordFile& file = unitFile(unit);
+      std::array<double, 5> column{};
+      const std::array items{FreeFormItem(column[0]), FreeFormItem(column[1]), FreeFormItem(column[2]),
+                             FreeFormItem(column[3]), FreeFormItem(column[4])};
+      ASSERT_EQ(readValues(file, items), ReadStatus::Ok);  // fills the buffer
+      const auto before = positionsOf(file);
+      EXPECT_FALSE(readVectorRecord(file, items, ReaderScanMode::Scalar)) << testing::PrintToString(c.record);
       EXPECT_EQ(positionsOf(file), before) << testing::PrintToString(c.record);
+      EXPECT_EQ(readVectorRecord(file, items, mode), c.taken) << testing::PrintToString(c.record);
+      if (c.taken) {
+        EXPECT_EQ(file.lineNumber(), 2);
+        EXPECT_EQ(file.record(), c.record.ends_with('\r') ? c.record.substr(0, c.record.size() - 1) : c.record);
+      } else {
+        EXPECT_EQ(positionsOf(file), before) << testing::PrintToString(c.record);
+      }
+      closeUnit(unit);
     }
-    closeUnit(unit);
   }
 }
 
