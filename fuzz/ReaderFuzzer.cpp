@@ -38,10 +38,11 @@ void readUntilStop(RecordFile& file, std::uint8_t selector, ReaderScanMode mode,
     case 2: items = fiveReals; break;
     default: break;  // no items: each read consumes one record
   }
+  ReadPlans plans;
   // Every read that gives Ok has consumed at least one record, so this ends.
   ReadStatus status;
   do {
-    status = readValues(file, items, mode);
+    status = readValues(file, items, mode, &plans);
     if (status == ReadStatus::SyntaxError || status == ReadStatus::ConversionError) {
       // The failure's place is the value at fault, inside the current record.
       const Failure failure = readFailure(file, status);

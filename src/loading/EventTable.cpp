@@ -14,7 +14,8 @@ double decimalDay(std::int32_t day, std::int32_t hour, std::int32_t minute, std:
 ReadStatus EventReader::readEvent(EventRecord& row, ReadNotes* notes) {
   const std::array items{FreeFormItem(row.tag),  FreeFormItem(ignored_),   FreeFormItem(day_),
                          FreeFormItem(row.hour), FreeFormItem(row.minute), FreeFormItem(row.second)};
-  const ReadStatus status = notes != nullptr ? readValues(file_, items, *notes) : readValues(file_, items);
+  const ReadStatus status = notes != nullptr ? readValues(file_, items, *notes, &plans_)
+                                              : readValues(file_, items, fastestReaderScanMode(), &plans_);
   if (status == ReadStatus::Ok) row.eventDay = decimalDay(day_, row.hour, row.minute, row.second);
   return status;
 }

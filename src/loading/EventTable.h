@@ -46,6 +46,7 @@ class EventReader {
 
  private:
   RecordFile& file_;
+  ReadPlans plans_;
   std::int32_t day_ = 0;
   std::int32_t ignored_ = 0;
 };

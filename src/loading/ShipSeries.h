@@ -66,7 +66,8 @@ class ShipReader {
   // One free-form read of five reals into columns(). With `notes`, what the
   // read met is noted there.
   ReadStatus readRecord(ReadNotes* notes = nullptr) {
-    return notes != nullptr ? readValues(file_, items_, *notes) : readValues(file_, items_);
+    return notes != nullptr ? readValues(file_, items_, *notes, &plans_)
+                            : readValues(file_, items_, fastestReaderScanMode(), &plans_);
   }
   const ShipColumns& columns() const { return columns_; }
   RecordFile& file() const { return file_; }
@@ -75,6 +76,7 @@ class ShipReader {
   RecordFile& file_;
   ShipColumns columns_{};
   std::array<FreeFormItem, 5> items_;
+  ReadPlans plans_;
 };
 
 // Reads five-real records from `file` until its end or the read limit,

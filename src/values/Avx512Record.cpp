@@ -1,6 +1,7 @@
 #include "values/Avx512Record.h"
 
 #include <array>
+#include <memory>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,46 @@
 #endif
 
 namespace shipmatch {
+
+// How to read a record of one shape, worked out from the shape alone.
+struct ReadPlan {
+  // The shape as the record's bytes with '0' for every digit and zeros
+  // after the record, with its length and the read's item count.
+  std::array<char, 64> shapeBytes{};
+  std::uint32_t length = 0;
+  std::uint32_t count = 0;  // never 0 for a read: an empty plan matches none
+  bool readable = false;  // false: the general read must judge such records
+  bool twoGroups = false;
+  bool pointInValues = false;
+  std::uint8_t negative = 0;  // bit v: value v is negative
+  std::uint32_t after = 0;    // the byte after the last value read
+  // The values' digits right-aligned in slots of 8 bytes (up to 8 digits)
+  // or 16 (a 16-byte slot starting a 128-bit lane), in up to two groups of
+  // 64 bytes: the record byte that gives each slot byte, where `take` has
+  // its bit.
+  std::array<std::array<std::uint8_t, 64>, 2> source{};
+  std::array<std::uint64_t, 2> take{};
+  // The 32-bit numbers of 8 digits each, of both groups, that make value v:
+  // element 2v, plus element 2v + 1 times 10^8 where `halves` has its bit.
+  std::array<std::uint32_t, 16> halfIndex{};
+  std::uint16_t halves = 0;
+  // Value v is its digits divided by divisor[v], a signed power of ten.
+  std::array<double, 8> divisor{};
+};
+
+// Plans of the shapes met last, by a hash of the shape: a plan is worked out
+// again only when a record's shape differs from the one kept in its place.
+struct ReadPlanSlots {
+  static constexpr std::size_t count = 8;
+  std::array<ReadPlan, count> plans{};
+  // The place of the plan used last, tried first: most records have the
+  // shape of the one before, and its plan can be fetched before the shape
+  // of the record is known.
+  std::size_t last = 0;
+};
+
+ReadPlans::ReadPlans() : slots_(std::make_unique<ReadPlanSlots>()) {}
+ReadPlans::~ReadPlans() = default;
 
 #if defined(__x86_64__)
 
@@ -58,31 +99,6 @@ struct RecordShape {
   std::uint32_t count = 0;
 };
 
-// How to read a record of one shape, worked out from the shape alone.
-struct ReadPlan {
-  // The shape as the record's bytes with '0' for every digit and zeros
-  // after the record, with its length and the read's item count.
-  std::array<char, 64> shapeBytes{};
-  std::uint32_t length = 0;
-  std::uint32_t count = 0;  // never 0 for a read: an empty plan matches none
-  bool readable = false;  // false: the general read must judge such records
-  bool twoGroups = false;
-  bool pointInValues = false;
-  std::uint8_t negative = 0;  // bit v: value v is negative
-  std::uint32_t after = 0;    // the byte after the last value read
-  // The values' digits right-aligned in slots of 8 bytes (up to 8 digits)
-  // or 16 (a 16-byte slot starting a 128-bit lane), in up to two groups of
-  // 64 bytes: the record byte that gives each slot byte, where `take` has
-  // its bit.
-  std::array<std::array<std::uint8_t, 64>, 2> source{};
-  std::array<std::uint64_t, 2> take{};
-  // The 32-bit numbers of 8 digits each, of both groups, that make value v:
-  // element 2v, plus element 2v + 1 times 10^8 where `halves` has its bit.
-  std::array<std::uint32_t, 16> halfIndex{};
-  std::uint16_t halves = 0;
-  // Value v is its digits divided by divisor[v], a signed power of ten.
-  std::array<double, 8> divisor{};
-};
 
 // For the slots of group `group`: the byte of the record each slot byte
 // takes, from `slotValue` and `slotPlace` (each slot byte's value, 63 for
@@ -215,14 +231,6 @@ struct ReadPlan {
   return _mm512_madd_epi16(_mm512_packus_epi32(fours, fours), _mm512_set1_epi32(0x00012710));
 }
 
-// Plans of the shapes met last, by a hash of the shape: a plan is worked out
-// again only when a record's shape differs from the one kept in its place.
-constexpr std::size_t planSlots = 8;
-thread_local std::array<ReadPlan, planSlots> plans;
-// The place of the plan used last, tried first: most records have the
-// shape of the one before, and its plan can be fetched before the shape of
-// the record is known.
-thread_local std::size_t lastPlanSlot = 0;
 
 // A record of plain numbers is told by its bytes with '0' for every digit.
 std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
@@ -237,8 +245,10 @@ std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
 
 // The plan for records of the shape of `bytes`, made and kept if need be;
 // null when the record holds anything but blanks, tabs, signs, points and digits.
-[[SHIPMATCH_AVX512_TARGET]] const ReadPlan* planOf(__m512i bytes, std::uint64_t record, std::uint64_t digit,
-                                                   std::size_t length, std::size_t count) {
+[[SHIPMATCH_AVX512_TARGET]] const ReadPlan* planOf(ReadPlanSlots& slots, __m512i bytes, std::uint64_t record,
+                                                   std::uint64_t digit, std::size_t length, std::size_t count) {
+  std::array<ReadPlan, ReadPlanSlots::count>& plans = slots.plans;
+  std::size_t& lastPlanSlot = slots.last;
   const __m512i shapeBytes = _mm512_maskz_mov_epi8(record, _mm512_mask_mov_epi8(bytes, digit, _mm512_set1_epi8('0')));
   if (planFits(plans[lastPlanSlot], shapeBytes, length, count)) return &plans[lastPlanSlot];
   lastPlanSlot = planSlotOf(record & ~digit, length);
@@ -262,7 +272,8 @@ std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
 }  // namespace
 
 // The record's bytes as bit masks, bit i for byte i.
-[[SHIPMATCH_AVX512_TARGET, gnu::flatten]] bool readAvx512Record(RecordFile& file, std::span<const FreeFormItem> items) {
+[[SHIPMATCH_AVX512_TARGET, gnu::flatten]] bool readKnownShapes(RecordFile& file, std::span<const FreeFormItem> items,
+                                                                 ReadPlanSlots& slots) {
   // One load classifies the record: it must end, with its LF, in these bytes.
   static_assert(vectorWindowSize == sizeof(__m512i));
   const std::span<const char> buffered = file.buffered();
@@ -273,7 +284,7 @@ std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
   const std::uint64_t record = (std::uint64_t{1} << recordLength) - 1;
   const __m512i fromZero = _mm512_sub_epi8(bytes, _mm512_set1_epi8('0'));
   const std::uint64_t digit = _mm512_cmple_epu8_mask(fromZero, _mm512_set1_epi8(9));
-  const ReadPlan* const found = planOf(bytes, record, digit, recordLength, items.size());
+  const ReadPlan* const found = planOf(slots, bytes, record, digit, recordLength, items.size());
   if (found == nullptr || !found->readable) return false;
   const ReadPlan& plan = *found;
 
@@ -310,6 +321,12 @@ std::size_t planSlotOf(std::uint64_t nonDigits, std::size_t length) {
   return true;
 }
 
+bool readAvx512Record(RecordFile& file, std::span<const FreeFormItem> items, ReadPlans* plans) {
+  if (plans != nullptr) return readKnownShapes(file, items, plans->slots());
+  ReadPlanSlots alone;
+  return readKnownShapes(file, items, alone);
+}
+
 bool avx512RecordAvailable() {
   __builtin_cpu_init();  // may run during static initialisation
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -322,7 +339,7 @@ bool avx512RecordAvailable() {
 
 bool avx512RecordAvailable() { return false; }
 
-bool readAvx512Record(RecordFile&, std::span<const FreeFormItem>) { return false; }
+bool readAvx512Record(RecordFile&, std::span<const FreeFormItem>, ReadPlans*) { return false; }
 
 #endif
 

@@ -450,9 +450,9 @@ ReadStatus ReadSession::readItems(std::span<const FreeFormItem> items) {
 namespace {
 
 ReadStatus readValuesNoting(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode,
-                            ReadNotes* notes) {
+                            ReadPlans* plans, ReadNotes* notes) {
   // The quick paths take plain numbers only, which leave nothing to note.
-  if (!items.empty() && readVectorRecord(file, items, mode)) return ReadStatus::Ok;
+  if (!items.empty() && readVectorRecord(file, items, mode, plans)) return ReadStatus::Ok;
   if (const RecordStatus status = file.readRecord(); status != RecordStatus::Ok) return statusOf(status);
   if (items.empty()) return ReadStatus::Ok;  // the read only consumes the record
   if (readPlainRecord(file, items)) return ReadStatus::Ok;
@@ -462,13 +462,15 @@ ReadStatus readValuesNoting(RecordFile& file, std::span<const FreeFormItem> item
 
 }  // namespace
 
-ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode) {
-  return readValuesNoting(file, items, mode, nullptr);
+ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode,
+                      ReadPlans* plans) {
+  return readValuesNoting(file, items, mode, plans, nullptr);
 }
 
-ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, ReadNotes& notes) {
+ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, ReadNotes& notes,
+                      ReadPlans* plans) {
   notes = ReadNotes{};
-  const ReadStatus status = readValuesNoting(file, items, fastestReaderScanMode(), &notes);
+  const ReadStatus status = readValuesNoting(file, items, fastestReaderScanMode(), plans, &notes);
   // The quick paths read every item or none.
   if (status == ReadStatus::Ok) notes.itemsDealtWith = static_cast<int>(items.size());
   return status;

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "diagnostics/Failure.h"
+#include "values/ReadPlans.h"
 #include "values/ReaderScanMode.h"
 
 namespace shipmatch {
@@ -35,8 +36,10 @@ struct FreeFormItem {
 // dropping the rest of the last record used. After a syntax or conversion
 // error the file's position is at the start of the value at fault. The scan
 // mode changes the speed only; tests pass each mode the processor has.
+// A caller reading record after record hands over the same `plans` each
+// time, which keeps the fastest reading quick.
 ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items,
-                      ReaderScanMode mode = fastestReaderScanMode());
+                      ReaderScanMode mode = fastestReaderScanMode(), ReadPlans* plans = nullptr);
 
 // What a read met besides plain numbers: the notations that leave items
 // unchanged or read other than a person may expect. For tools that explain
@@ -53,7 +56,8 @@ struct ReadNotes {
 };
 
 // readValues, noting what the read met.
-ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, ReadNotes& notes);
+ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, ReadNotes& notes,
+                      ReadPlans* plans = nullptr);
 
 // What a status other than Ok means for `file`, with its place: the value's
 // line and column for a malformed value, the record that was to be fetched

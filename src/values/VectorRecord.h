@@ -22,9 +22,10 @@ bool readAvx2Record(RecordFile& file, std::span<const FreeFormItem> items);
 // False otherwise, and the file is left as it was; the items given values by
 // then get the same values again from the general read. Inline: it is tried
 // before every read.
-inline bool readVectorRecord(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode) {
+inline bool readVectorRecord(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode,
+                             ReadPlans* plans = nullptr) {
   if (mode == ReaderScanMode::Scalar || file.buffered().empty()) return false;
-  if (mode == ReaderScanMode::Avx512 && items.size() <= avx512ItemLimit) return readAvx512Record(file, items);
+  if (mode == ReaderScanMode::Avx512 && items.size() <= avx512ItemLimit) return readAvx512Record(file, items, plans);
   return readAvx2Record(file, items);
 }
 

@@ -55,6 +55,7 @@ std::vector<ReadTrace> traceReads(const std::string& path, ReaderScanMode mode, 
     return traces;
   }
   RecordFile& file = unitFile(unit);
+  ReadPlans plans;  // kept from read to read, as the loaders keep theirs
   std::array<double, 5> reals{-1.5, -2.5, -3.5, -4.5, -5.5};
   std::array<std::int32_t, 6> integers{-1, -2, -3, -4, -5, -6};
   std::vector<FreeFormItem> items;
@@ -73,7 +74,7 @@ std::vector<ReadTrace> traceReads(const std::string& path, ReaderScanMode mode, 
       break;
   }
   for (std::size_t read = 0; read < reads; ++read) {
-    const ReadStatus status = readValues(file, items, mode);
+    const ReadStatus status = readValues(file, items, mode, &plans);
     ReadTrace trace{status, {}, file.lineNumber(), std::string(file.record()), file.column(), file.buffered().size()};
     for (const double real : reals) trace.values.push_back(std::bit_cast<std::uint64_t>(real));
     for (const std::int32_t integer : integers) trace.values.push_back(static_cast<std::uint32_t>(integer));
@@ -250,11 +251,12 @@ TEST_F(ReaderScanModeTest, RecordsOfOneShapeReadWithOtherItemCounts) {
     std::vector<ReadTrace> traces;
     EXPECT_FALSE(openUnit(unit, path).has_value());
     RecordFile& file = unitFile(unit);
+    ReadPlans plans;
     std::array<double, 6> reals{};
     for (const std::size_t count : counts) {
       std::vector<FreeFormItem> items;
       for (std::size_t i = 0; i < count; ++i) items.emplace_back(reals[i]);
-      const ReadStatus status = readValues(file, items, mode);
+      const ReadStatus status = readValues(file, items, mode, &plans);
       ReadTrace trace{status, {}, file.lineNumber(), std::string(file.record()), file.column(), file.buffered().size()};
       for (const double real : reals) trace.values.push_back(std::bit_cast<std::uint64_t>(real));
       traces.push_back(std::move(trace));
