@@ -283,28 +283,43 @@ TEST(ResultFileTest, NoEventsLeaveItOrCreateItEmpty) {
   }
 }
 
+// Permission cases: the check runs in a child that permission bits bind
+// (dropped to another user when the tests run as root). The child's exit
+// status holds one bit for each expectation that failed.
 TEST(ResultFileTest, AReadOnlyResultFailsAtItsFirstLine) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
   TempDir dir;
+  dir.openToAll();
   writeSmallRun(dir);
   writeFile(dir.file("shipcr017.dat"), "old\r\n");
   ::chmod(dir.file("shipcr017.dat").c_str(), 0444);
-  const CheckReport report = inspectRunDirectory(dir.path(), configOf("cruise017.dat"));
-  EXPECT_TRUE(hasFinding(report, "result-file-read-only"));
-  EXPECT_EQ(report.outcome.exitStatus, 47);
-  ASSERT_EQ(report.outcome.diagnosticLines.size(), 1u);
-  EXPECT_EQ(report.outcome.diagnosticLines[0],
-            "forrtl: severe (47): write to READONLY file, unit 3, file " + dir.path() + "/shipcr017.dat");
+  const std::string line =
+      "forrtl: severe (47): write to READONLY file, unit 3, file " + dir.path() + "/shipcr017.dat";
+  const ChildOutcome child = runInChild(
+      [&] {
+        const CheckReport report = inspectRunDirectory(dir.path(), configOf("cruise017.dat"));
+        int failed = hasFinding(report, "result-file-read-only") ? 0 : 1;
+        if (report.outcome.exitStatus != 47) failed |= 2;
+        if (report.outcome.diagnosticLines != std::vector<std::string>{line}) failed |= 4;
+        ::_exit(failed);
+      },
+      true);
+  EXPECT_EQ(child.exitStatus, 0) << child.standardError;
 }
 
 TEST(InputFileTest, AnUnreadableInputIsAQuietStop) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may read any file";
   TempDir dir;
+  dir.openToAll();
   writeSmallRun(dir);
   ::chmod(dir.file("cruise017.dat").c_str(), 0200);
-  const CheckReport report = inspectRunDirectory(dir.path(), configOf("cruise017.dat"));
-  EXPECT_TRUE(hasFinding(report, "input-not-accessible"));
-  EXPECT_EQ(report.outcome.kind, OutcomeKind::QuietStop);
+  const ChildOutcome child = runInChild(
+      [&] {
+        const CheckReport report = inspectRunDirectory(dir.path(), configOf("cruise017.dat"));
+        int failed = hasFinding(report, "input-not-accessible") ? 0 : 1;
+        if (report.outcome.kind != OutcomeKind::QuietStop) failed |= 2;
+        ::_exit(failed);
+      },
+      true);
+  EXPECT_EQ(child.exitStatus, 0) << child.standardError;
 }
 
 TEST(SmallRunTest, ARefusedValueIsFatalAtItsPlace) {
