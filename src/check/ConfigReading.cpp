@@ -68,10 +68,11 @@ class ConfigReader {
   void noteRunNumber(const ReadNotes& notes, std::int32_t runNumber, const Place& place) {
     const std::string_view text = runNumberText(place);
     if (notes.logicalValue) {
+      // Only the first letter counts, after a leading point: T is true, F false.
+      const std::string_view word = text.starts_with('.') ? text.substr(1) : text;
       add(Severity::Warning, "run-number-logical", place,
           fmt::format("the run number \"{}\" is a word starting with {}: it reads as {}", text,
-                      text.empty() ? '?' : text.front() == '.' && text.size() > 1 ? text[1] : text.front(),
-                      runNumber),
+                      word.empty() ? '?' : word.front(), runNumber),
           fmt::format("take {} as the run number", runNumber));
     } else if (notes.nullValue || notes.slash) {
       add(Severity::Warning, "run-number-missing", place,

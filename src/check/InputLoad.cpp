@@ -167,7 +167,6 @@ class InputReading {
   }
 
   void summarise(std::string_view unchangedEffect) {
-    const Place place{file_.name, {}, {}};
     if (leftUnchanged_.count > 0) {
       add(Severity::Warning, "values-left-unchanged", placeAt(leftUnchanged_),
           fmt::format("{} {}(s) with a null value or a slash (line(s) {})", leftUnchanged_.count, readName_,
@@ -192,7 +191,6 @@ class InputReading {
                       lineList(decimalCommas_.lines, decimalCommas_.count)),
           "read \"12,5\" as the two values 12 and 5");
     }
-    static_cast<void>(place);
   }
 
  private:
