@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 
 #include "check/Inspection.h"
+#include "check/Wording.h"
+#include "diagnostics/Condition.h"
+#include "loading/RunConfig.h"
 #include "records/RecordFile.h"
 #include "records/Units.h"
 #include "values/FreeFormReader.h"
@@ -28,24 +30,23 @@ class ConfigReader {
           "read it as the run's user may");
       return std::move(reading_);
     }
-    // The title line, whatever it holds.
-    if (const ReadStatus status = readValues(records_, {}); status != ReadStatus::Ok) {
-      return fail(status, "mom.inp has no line at all");
+    // The run's own three reads, with a look at the file after each.
+    if (const std::optional<Failure> failure = skipRunConfigTitle(records_)) {
+      return failWith(*failure, "mom.inp has no line at all");
     }
-    std::int32_t runNumber = 0;
-    const std::array items{FreeFormItem(runNumber)};
+    RunConfig config;
     ReadNotes notes;
-    if (const ReadStatus status = readValues(records_, items, notes); status != ReadStatus::Ok) {
-      return fail(status, status == ReadStatus::EndOfFile ? "mom.inp ends before a run number"
-                                                           : "the run number cannot be read");
+    if (const std::optional<Failure> failure = readRunNumber(records_, config, &notes)) {
+      return failWith(*failure, failure->message == message::endOfFile ? "mom.inp ends before a run number"
+                                                                        : "the run number cannot be read");
     }
     const Place numberPlace = runNumberPlace();
-    noteRunNumber(notes, runNumber, numberPlace);
-    if (const RecordStatus status = records_.readRecord(); status != RecordStatus::Ok) {
-      const Failure failure = records_.failureOf(status);
-      return failWith(failure, "mom.inp ends before the ship data path line");
+    noteRunNumber(notes, config.runNumber, numberPlace);
+    if (const std::optional<Failure> failure = readShipDataPath(records_, config)) {
+      return failWith(*failure, "mom.inp ends before the ship data path line");
     }
-    reading_.config = describeConfig(runNumber, numberPlace, records_.record());
+    // The whole path record, to show what the run cuts away.
+    reading_.config = describeConfig(config.runNumber, numberPlace, records_.record());
     return std::move(reading_);
   }
 
@@ -61,8 +62,7 @@ class ConfigReader {
 
   std::string_view runNumberText(const Place& place) const {
     if (!place.column) return {};
-    std::string_view text = records_.record().substr(static_cast<std::size_t>(*place.column - 1));
-    return text.substr(0, std::min(text.size(), text.find_first_of(" \t,/")));
+    return valueTextAt(records_.record().substr(static_cast<std::size_t>(*place.column - 1)));
   }
 
   void noteRunNumber(const ReadNotes& notes, std::int32_t runNumber, const Place& place) {
@@ -86,19 +86,14 @@ class ConfigReader {
     }
   }
 
-  ConfigReading fail(ReadStatus status, std::string_view what) { return failWith(readFailure(records_, status), what); }
-
   ConfigReading failWith(const Failure& failure, std::string_view what) {
     Place place{file_.name, static_cast<int>(failure.line), {}};
     if (failure.column > 0) place.column = static_cast<int>(failure.column);
     reading_.failure = failure;
-    std::string message(what);
-    if (failure.column > 0) {
-      std::string_view value = records_.unconsumed();
-      value = value.substr(0, std::min(value.size(), value.find_first_of(" \t,/")));
-      message += fmt::format(": \"{}\"", value);
-    }
-    add(Severity::Stop, failure.message == 24 ? "run-config-too-short" : "value-refused", place, std::move(message),
+    std::string text(what);
+    if (failure.column > 0) text += fmt::format(": \"{}\"", valueTextAt(records_.unconsumed()));
+    const char* const kind = failure.message == message::endOfFile ? "run-config-too-short" : "value-refused";
+    add(Severity::Stop, kind, place, std::move(text),
         fmt::format("end with status {}", failure.message));
     return std::move(reading_);
   }

@@ -39,7 +39,6 @@ std::vector<EventFacts> analyseEvents(const EventTable& events, const std::vecto
   std::vector<EventFacts> facts(static_cast<std::size_t>(events.count));
   const ShipIndex index = buildShipIndex(series);
   MatchCursor cursor;
-  TimeCursor secondaryCursor;
   for (std::size_t i = 0; i < facts.size(); ++i) {
     const EventRecord& event = events.rows[i];
     EventFacts& fact = facts[i];
@@ -49,11 +48,11 @@ std::vector<EventFacts> analyseEvents(const EventTable& events, const std::vecto
     fact.minute = event.minute;
     fact.second = event.second;
     fact.day = event.eventDay;
-    // The run's own search gives the verdict; the row gives the written offset.
-    const MatchRow row = matchEvent(event, series, index, cursor);
-    fact.primaryOffset = row.primaryOffset;
-    fact.matchedByPrimary = row.primaryOffset < matchWindow;
-    fact.matchedBySecondary = index.secondary.nearestRow(series, event.eventDay, secondaryCursor) >= 0;
+    // The run's own searches give the verdict; its row gives the written offset.
+    const MatchedRows rows = findMatchedRows(event.eventDay, series, index, cursor);
+    fact.primaryOffset = matchRowOf(event, series, rows).primaryOffset;
+    fact.matchedByPrimary = rows.primary >= 0;
+    fact.matchedBySecondary = rows.secondary >= 0;
     fact.primary = placeEvent(event.eventDay, sortedPrimary, fact.matchedByPrimary);
     fact.secondary = placeEvent(event.eventDay, sortedSecondary, fact.matchedBySecondary);
   }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "check/Wording.h"
 #include "records/RecordFile.h"
 #include "records/Units.h"
 #include "values/FreeFormReader.h"
@@ -22,15 +23,9 @@ constexpr int shipUnit = 2;
 constexpr std::size_t linesNamed = 5;  // lines named in a finding that stands for many
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
-std::string lineList(const std::vector<int>& lines, int count) {
-  std::string text = fmt::format("{}", fmt::join(lines, ", "));
-  if (count > static_cast<int>(lines.size())) text += ", ...";
-  return text;
-}
-
 // Lines of one kind of notable read, gathered over a whole file.
 struct NotedLines {
-  int count = 0;
+  std::size_t count = 0;
   std::vector<int> lines;
 
   void add(int line) {
@@ -38,13 +33,6 @@ struct NotedLines {
     if (lines.size() < linesNamed) lines.push_back(line);
   }
 };
-
-// The value text at the position of a refused value, up to its end.
-std::string_view valueAt(const RecordFile& file) {
-  std::string_view rest = file.unconsumed();
-  const std::size_t end = rest.find_first_of(" \t,/");
-  return rest.substr(0, end == std::string_view::npos ? rest.size() : end);
-}
 
 bool holdsLetters(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) {
@@ -116,7 +104,7 @@ class InputReading {
     const std::string runWould = first ? fmt::format("end here with status {}", failure.message)
                                        : "end here too, once the values before are mended";
     std::string message;
-    const std::string_view value = failure.column > 0 ? valueAt(records_) : std::string_view();
+    const std::string_view value = failure.column > 0 ? valueTextAt(records_.unconsumed()) : std::string_view();
     switch (status) {
       case ReadStatus::SyntaxError:
         message = fmt::format("\"{}\" is not a value the run can read", value);
@@ -170,25 +158,25 @@ class InputReading {
     if (leftUnchanged_.count > 0) {
       add(Severity::Warning, "values-left-unchanged", placeAt(leftUnchanged_),
           fmt::format("{} {}(s) with a null value or a slash (line(s) {})", leftUnchanged_.count, readName_,
-                      lineList(leftUnchanged_.lines, leftUnchanged_.count)),
+                      formatLines(leftUnchanged_.lines, leftUnchanged_.count)),
           std::string(unchangedEffect));
     }
     if (logical_.count > 0) {
       add(Severity::Warning, "logical-values", placeAt(logical_),
           fmt::format("{} {}(s) hold a word starting with T or F (line(s) {})", logical_.count, readName_,
-                      lineList(logical_.lines, logical_.count)),
+                      formatLines(logical_.lines, logical_.count)),
           "read such a word as -1 (T) or 0 (F)");
     }
     if (notation_.count > 0) {
       add(Severity::Info, "repeat-counts-or-pairs", placeAt(notation_),
           fmt::format("{} {}(s) use repeat counts (r*value) or parenthesised pairs (line(s) {})", notation_.count,
-                      readName_, lineList(notation_.lines, notation_.count)),
+                      readName_, formatLines(notation_.lines, notation_.count)),
           "read them as the free-form notation says");
     }
     if (decimalCommas_.count > 0) {
       add(Severity::Warning, "decimal-comma", placeAt(decimalCommas_),
           fmt::format("{} line(s) look like numbers with decimal commas (line(s) {})", decimalCommas_.count,
-                      lineList(decimalCommas_.lines, decimalCommas_.count)),
+                      formatLines(decimalCommas_.lines, decimalCommas_.count)),
           "read \"12,5\" as the two values 12 and 5");
     }
   }

@@ -66,10 +66,6 @@ bool hasRole(const FileFacts& file, FileRole role) {
   return std::find(file.sameFileAs.begin(), file.sameFileAs.end(), role) != file.sameFileAs.end();
 }
 
-std::string lineList(const std::vector<int>& lines) {
-  return fmt::format("{}", fmt::join(lines, ", "));
-}
-
 class Inspection {
  public:
   explicit Inspection(const std::string& directory) { report_.runDirectory = canonicalDirectory(directory); }
@@ -363,7 +359,7 @@ class Inspection {
           fmt::format("{} record(s) carry the missing-value mark (column 3: {}, column 4: {}, column 5: {}); "
                       "first at line(s) {}",
                       summary.recordsRejected, summary.rejectedByColumn[0], summary.rejectedByColumn[1],
-                      summary.rejectedByColumn[2], lineList(summary.firstRejectedLines)),
+                      summary.rejectedByColumn[2], formatLines(summary.firstRejectedLines)),
           "leave them out of the series");
     }
     for (const auto& [which, coverage] : {std::pair{"primary", &summary.primary}, {"secondary", &summary.secondary}}) {
@@ -422,7 +418,7 @@ class Inspection {
         fmt::format("{} of {} event(s) have no record within the match window by primary time, {} by secondary "
                     "time{}",
                     byPrimary, summary.eventsRead, bySecondary,
-                    lines.empty() ? std::string() : fmt::format("; first at line(s) {}", lineList(lines))),
+                    lines.empty() ? std::string() : fmt::format("; first at line(s) {}", formatLines(lines))),
         "write the missing marker -99.9999 in their value columns");
   }
 

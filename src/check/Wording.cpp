@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 
@@ -35,6 +36,16 @@ std::string formatFileTime(const FileTime& time) {
   if (::gmtime_r(&seconds, &parts) == nullptr) return fmt::format("{}.{:09}", time.seconds, time.nanoseconds);
   return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:09}Z", parts.tm_year + 1900, parts.tm_mon + 1,
                      parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, time.nanoseconds);
+}
+
+std::string formatLines(const std::vector<int>& lines, std::size_t count) {
+  std::string text = fmt::format("{}", fmt::join(lines, ", "));
+  if (count > lines.size()) text += ", ...";
+  return text;
+}
+
+std::string_view valueTextAt(std::string_view text) {
+  return text.substr(0, std::min(text.size(), text.find_first_of(" \t,/")));
 }
 
 }  // namespace shipmatch::check

@@ -42,8 +42,6 @@ class EventReader {
   // what the read met is noted there.
   ReadStatus readEvent(EventRecord& row, ReadNotes* notes = nullptr);
 
-  RecordFile& file() const { return file_; }
-
  private:
   RecordFile& file_;
   ReadPlans plans_;

@@ -33,20 +33,33 @@ std::string_view shipDataName(const RunConfig& config) {
   return std::string_view(config.shipDataPath).substr(0, config.shipDataPathLength);
 }
 
-std::optional<Failure> readRunConfig(RecordFile& file, RunConfig& config) {
+std::optional<Failure> skipRunConfigTitle(RecordFile& file) {
   // The title line, whatever it holds.
   if (const ReadStatus status = readValues(file, {}); status != ReadStatus::Ok) return readFailure(file, status);
+  return std::nullopt;
+}
+
+std::optional<Failure> readRunNumber(RecordFile& file, RunConfig& config, ReadNotes* notes) {
   const std::array runNumber{FreeFormItem(config.runNumber)};
-  if (const ReadStatus status = readValues(file, runNumber); status != ReadStatus::Ok) {
-    return readFailure(file, status);
-  }
+  const ReadStatus status = notes != nullptr ? readValues(file, runNumber, *notes) : readValues(file, runNumber);
+  if (status != ReadStatus::Ok) return readFailure(file, status);
+  config.runCode = runCodeText(config.runNumber);
+  return std::nullopt;
+}
+
+std::optional<Failure> readShipDataPath(RecordFile& file, RunConfig& config) {
   if (const RecordStatus status = file.readTextField(shipDataPathWidth, config.shipDataPath);
       status != RecordStatus::Ok) {
     return file.failureOf(status);
   }
   config.shipDataPathLength = trimmedLength(config.shipDataPath);
-  config.runCode = runCodeText(config.runNumber);
   return std::nullopt;
+}
+
+std::optional<Failure> readRunConfig(RecordFile& file, RunConfig& config) {
+  if (std::optional<Failure> failure = skipRunConfigTitle(file)) return failure;
+  if (std::optional<Failure> failure = readRunNumber(file, config)) return failure;
+  return readShipDataPath(file, config);
 }
 
 }  // namespace shipmatch

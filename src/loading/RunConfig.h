@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "diagnostics/Failure.h"
+#include "values/FreeFormReader.h"
 
 namespace shipmatch {
 
@@ -39,5 +40,14 @@ std::string_view shipDataName(const RunConfig& config);
 // the path is the record after the one the number was found in. Gives the
 // failure of a read (end of file, a malformed or unconvertible number).
 std::optional<Failure> readRunConfig(RecordFile& file, RunConfig& config);
+
+// The three reads readRunConfig makes, one after the other, for a caller
+// that looks at the file between them.
+std::optional<Failure> skipRunConfigTitle(RecordFile& file);
+// The run number and its run code; with `notes`, what the read met.
+std::optional<Failure> readRunNumber(RecordFile& file, RunConfig& config, ReadNotes* notes = nullptr);
+// The path record as the 100-character field; the record stays the file's
+// current one, whole.
+std::optional<Failure> readShipDataPath(RecordFile& file, RunConfig& config);
 
 }  // namespace shipmatch

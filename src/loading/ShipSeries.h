@@ -70,7 +70,6 @@ class ShipReader {
                             : readValues(file_, items_, fastestReaderScanMode(), &plans_);
   }
   const ShipColumns& columns() const { return columns_; }
-  RecordFile& file() const { return file_; }
 
  private:
   RecordFile& file_;

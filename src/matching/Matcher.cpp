@@ -60,27 +60,32 @@ MatchRow matchEvent(const EventRecord& event, const ShipSeries& series, const Sh
   return matchEvent(event, series, index, fresh);
 }
 
-MatchRow matchEvent(const EventRecord& event, const ShipSeries& series, const ShipIndex& index,
-                    MatchCursor& cursor) {
+MatchedRows findMatchedRows(double day, const ShipSeries& series, const ShipIndex& index, MatchCursor& cursor) {
+  return {index.primary.nearestRow(series, day, cursor.primary),
+          index.secondary.nearestRow(series, day, cursor.secondary)};
+}
+
+MatchRow matchRowOf(const EventRecord& event, const ShipSeries& series, MatchedRows rows) {
   MatchRow row;
   row.tag = event.tag;
   row.hour = event.hour;
   row.minute = event.minute;
   row.second = event.second;
-
-  const double day = event.eventDay;
-  const std::int32_t primary = index.primary.nearestRow(series, day, cursor.primary);
-  if (primary >= 0) {
-    const ShipRecord& record = series.rows[static_cast<std::size_t>(primary)];
-    row.primaryOffset = std::fabs(record.primaryTime - day);
+  if (rows.primary >= 0) {
+    const ShipRecord& record = series.rows[static_cast<std::size_t>(rows.primary)];
+    row.primaryOffset = std::fabs(record.primaryTime - event.eventDay);
     row.scaledValue = record.scaledValue;
     row.primaryValue = record.primaryValue;
   }
-  const std::int32_t secondary = index.secondary.nearestRow(series, day, cursor.secondary);
-  if (secondary >= 0) {
-    row.secondaryValue = series.rows[static_cast<std::size_t>(secondary)].secondaryValue;
+  if (rows.secondary >= 0) {
+    row.secondaryValue = series.rows[static_cast<std::size_t>(rows.secondary)].secondaryValue;
   }
   return row;
+}
+
+MatchRow matchEvent(const EventRecord& event, const ShipSeries& series, const ShipIndex& index,
+                    MatchCursor& cursor) {
+  return matchRowOf(event, series, findMatchedRows(event.eventDay, series, index, cursor));
 }
 
 }  // namespace shipmatch

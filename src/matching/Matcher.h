@@ -61,6 +61,18 @@ struct MatchCursor {
 
 ShipIndex buildShipIndex(const ShipSeries& series);
 
+// The row each time matches for `day`, -1 where none lies within the window.
+struct MatchedRows {
+  std::int32_t primary = -1;
+  std::int32_t secondary = -1;
+};
+
+// Both searches for `day`, starting where the previous event's ended.
+MatchedRows findMatchedRows(double day, const ShipSeries& series, const ShipIndex& index, MatchCursor& cursor);
+
+// The result row of `event` with the rows its searches found.
+MatchRow matchRowOf(const EventRecord& event, const ShipSeries& series, MatchedRows rows);
+
 // The same row as a scan of the whole series in order would give: for each
 // time, the record of smallest rounded distance |time - eventDay| below the
 // window, the first in series order among equals.

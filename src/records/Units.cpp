@@ -39,7 +39,7 @@ int disconnect(std::size_t unit) noexcept {
   return code;
 }
 
-Failure openFailure(int message, int unit, std::string name, int osError) {
+Failure unitFailure(int message, int unit, std::string name, int osError) {
   Failure failure;
   failure.message = message;
   failure.unit = unit;
@@ -53,12 +53,12 @@ std::optional<Failure> connect(int unit, const platform::OpenedFile& opened, con
                                RecordFile& file) {
   if (opened.error != 0) {
     const OpenFailureMessage reason = openFailureMessage(opened.error);
-    return openFailure(reason.message, unit, resolved, reason.showsSystemError ? opened.error : 0);
+    return unitFailure(reason.message, unit, resolved, reason.showsSystemError ? opened.error : 0);
   }
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[initialBufferSize + readSlack]);
   if (!buffer) {
     platform::closeFile(opened.handle);
-    return openFailure(message::outOfMemory, unit, resolved, 0);
+    return unitFailure(message::outOfMemory, unit, resolved, 0);
   }
   file = RecordFile(unit, resolved, opened, std::move(buffer));
   return std::nullopt;
@@ -104,12 +104,12 @@ std::optional<Failure> openUnit(int unit, std::string_view name) {
     cleaned = cleanUnitName(name);
     resolved = resolveUnitName(cleaned, platform::currentDirectory());
   } catch (const std::bad_alloc&) {
-    return openFailure(message::outOfMemory, unit, {}, 0);
+    return unitFailure(message::outOfMemory, unit, {}, 0);
   }
   // The asterisk is refused in the name as given, never in the directory
   // that making it absolute adds.
   if (cleaned.find('*') != std::string::npos) {
-    return openFailure(message::badFileName, unit, std::move(resolved), 0);
+    return unitFailure(message::badFileName, unit, std::move(resolved), 0);
   }
 
   if (std::optional<Failure> failure = connect(unit, platform::openShared(resolved), resolved, unitTable[slot])) {
@@ -130,7 +130,7 @@ std::optional<Failure> closeUnit(int unit) {
   if (!unitTable[slot].connected()) return std::nullopt;
   if (const int code = disconnect(slot)) {
     // The name is released with the unit, so the message cannot show it.
-    return openFailure(message::closeError, unit, "\"Unknown\"", code);
+    return unitFailure(message::closeError, unit, "\"Unknown\"", code);
   }
   return std::nullopt;
 }

@@ -1,10 +1,10 @@
 #include "values/Avx512Record.h"
 
 #include <array>
-#include <memory>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "records/RecordFile.h"
@@ -98,7 +98,6 @@ struct RecordShape {
   std::uint32_t length = 0;
   std::uint32_t count = 0;
 };
-
 
 // For the slots of group `group`: the byte of the record each slot byte
 // takes, from `slotValue` and `slotPlace` (each slot byte's value, 63 for

@@ -94,6 +94,7 @@ ConversionStatus roundDecimal(DecimalValue& decimal, double& magnitude) {
     --decimal.count;
     ++decimal.scale;
   }
+  // The scale is checked here first, where it is still a 64-bit number.
   if (decimal.count <= maxExactDigits && decimal.scale >= -exactScaleReach && decimal.scale <= exactScaleReach) {
     PlainNumber exact;
     appendDigits(decimal.digits.data(), decimal.digits.data() + decimal.count, exact.digits);
