@@ -132,7 +132,7 @@ Json event(const EventFacts& event) {
 
 }  // namespace
 
-std::string renderJson(const CheckReport& report, bool events, std::string_view checkerVersion) {
+std::string renderJson(const CheckReport& report, bool events, std::string_view checkerVersion, bool oneLine) {
   const std::array<int, 3> counts = countFindings(report);
   Json findings = Json::array();
   for (const Finding& finding : report.findings) {
@@ -164,7 +164,16 @@ std::string renderJson(const CheckReport& report, bool events, std::string_view 
     document["events"] = list;
   }
   // Names and file contents need not be UTF-8: replace what is not.
-  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return document.dump(oneLine ? -1 : 2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string renderJsonError(const std::string& directory, const std::string& error, std::string_view checkerVersion) {
+  const Json document{{"schema", jsonSchema},
+                      {"checkerVersion", checkerVersion},
+                      {"runDirectory", directory},
+                      {"verdict", Json{{"exitStatus", checkCouldNotRun}, {"text", error}}},
+                      {"checkError", error}};
+  return document.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace shipmatch::check

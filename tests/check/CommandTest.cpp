@@ -44,7 +44,8 @@ TEST(CommandTest, HelpAndVersionSucceed) {
 TEST(CommandTest, UsageErrorsGiveThree) {
   TempDir dir;
   const std::vector<std::vector<const char*>> cases = {
-      {"--bogus"}, {"one", "two"}, {"--svg"}, {"--events=maybe"}, {"/no/such/run/directory"},
+      {"--bogus"}, {"--svg", "p.svg", "one", "two"}, {"--events", "one", "two"}, {"--svg"}, {"-j", "0", "."},
+      {"--color=sometimes", "."}, {"--events=maybe"}, {"/no/such/run/directory"},
       {"--svg", "/no/such/dir/picture.svg", "."}};
   for (const auto& arguments : cases) {
     SCOPED_TRACE(arguments.front());
@@ -58,10 +59,10 @@ TEST(CommandTest, UsageErrorsGiveThree) {
 TEST(CommandTest, ColourOnlyOnATerminalWithoutNoColor) {
   TempDir dir;
   const char* path = dir.path().c_str();
-  EXPECT_NE(run({path}, Terminal{true, false}).out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(run({path}, Terminal{true, true}).out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(run({path}, Terminal{false, false}).out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(run({"--json", path}, Terminal{true, false}).out.find('\x1b'), std::string::npos);
+  EXPECT_NE(run({path}, Terminal{true, false, false}).out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run({path}, Terminal{true, false, true}).out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run({path}, Terminal{}).out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run({"--json", path}, Terminal{true, false, false}).out.find('\x1b'), std::string::npos);
 }
 
 // The program with its standard output on a terminal, NO_COLOR set to

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "check/JsonRender.h"
+#include "check/ShownText.h"
 #include "check/SvgRender.h"
 #include "check/TextRender.h"
 #include "check/Verdict.h"
@@ -77,7 +78,8 @@ CheckReport handMadeReport(double from, double to, int gaps) {
   report.outcome.exitStatus = 59;
   report.outcome.diagnosticLines = {"forrtl: severe (59): list-directed I/O syntax error, unit 2, file /data/run/cruise.dat"};
   report.outcome.resultFile = ResultFileFacts{"/data/run/shipcr017.dat", true, 470, FileTime{1700000000, 0},
-                                              ResultFate::LeftAsItIs, 0};
+                                              ResultFate::LeftAsItIs, 0, false,
+                                              ResultDifference{3, 14, Place{"times017.dat", 3, {}}, "clock"}};
   return report;
 }
 
@@ -121,7 +123,7 @@ TEST(JsonRenderTest, TextThatIsNotUtf8IsReplacedNotFatal) {
 
 TEST(TextRenderTest, FindingLinesPlacesAndVerdict) {
   const CheckReport report = handMadeReport(201.25, 201.55, 1);
-  const std::string plain = renderText(report, TextOptions{false, true});
+  const std::string plain = renderText(report, TextOptions{false, true, ""});
   EXPECT_EQ(plain.find('\x1b'), std::string::npos);
   EXPECT_NE(plain.find("mom.inp:2:1: stop: run-number-out-of-range: run number 1000 is outside 0 to 999 -- run "
                        "would stop quietly\n"),
@@ -129,12 +131,77 @@ TEST(TextRenderTest, FindingLinesPlacesAndVerdict) {
   EXPECT_NE(plain.find("\ninfo: gap-longer-than-window: a gap -- run would no match\n"), std::string::npos);
   EXPECT_NE(plain.find("the run would print (then a traceback):\n  forrtl: severe (59)"), std::string::npos);
   EXPECT_NE(plain.find("before the series"), std::string::npos);
+  EXPECT_NE(plain.find("\nper event:\n"), std::string::npos);
+  EXPECT_NE(plain.find(": left as it is; it differs from what its inputs give at line 3 column 14 (clock of the event "
+                       "at times017.dat:3)\n"),
+            std::string::npos);
   const std::string lastLine = plain.substr(plain.rfind('\n', plain.size() - 2) + 1);
   EXPECT_EQ(lastLine, "verdict: " + verdictSentence(report) + "\n");
   EXPECT_EQ(verdictSentence(report), "1 stop, 1 warning, 1 note: the run would fail (status 59)");
 
-  const std::string coloured = renderText(report, TextOptions{true, false});
+  const std::string coloured = renderText(report, TextOptions{true, false, ""});
   EXPECT_NE(coloured.find("\x1b[1;31mstop\x1b[0m"), std::string::npos);
+}
+
+TEST(ShownTextTest, ControlBytesAreEscapedAndLongTextsCut) {
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain 201.25 \xc3\xa9t\xc3\xa9", "plain 201.25 \xc3\xa9t\xc3\xa9"},
+      {"a\rb\tc\nd", "a\\rb\\tc\\nd"},
+      {"\x1b[2Jforged", "\\x1b[2Jforged"},
+      {std::string("nul\0bel\x07" "del\x7f", 12), "nul\\x00bel\\x07del\\x7f"},
+      {"\xef\xbb\xbf" "17", "<BOM>17"},
+      {"c1 \xc2\x9b and raw \x9b", "c1 \\u009b and raw \\x9b"},
+      {"overlong \xc0\xaf, cut \xe2\x82", "overlong \\xc0\\xaf, cut \\xe2\\x82"},
+      {"back\\slash", "back\\\\slash"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(escapedText(c.text), c.shown) << c.shown;
+
+  EXPECT_EQ(cutText(std::string(100, 'a')), std::string(40, 'a') + "...(60 more)");
+  EXPECT_EQ(cutText("\xc3\xa9\xc3\xa9\xc3\xa9", 2), "\xc3\xa9\xc3\xa9...(1 more)");
+  const std::string message = shownMessage("the value \"" + std::string(5000, '\r') + "\" is cut \x1b");
+  std::string escapes;
+  for (int i = 0; i < 40; ++i) escapes += "\\r";
+  EXPECT_EQ(message, "the value \"" + escapes + "...(4960 more)\" is cut \\x1b");
+  EXPECT_LE(shownMessage(std::string(100000, 'x')).size(), 403u);
+}
+
+// Places open from the current directory; findings are read by file, then
+// line; a kind found a thousand times lists its first few; no byte of the
+// directory's files reaches the terminal raw.
+TEST(TextRenderTest, PlacesOrderBoundsAndEscapes) {
+  CheckReport report;
+  report.runDirectory = "/data/run017";
+  const auto at = [](const char* file, int line) { return Place{file, line, {}}; };
+  report.findings.push_back(Finding{Severity::Warning, "late", at("times017.dat", 9), "m", "w"});
+  report.findings.push_back(Finding{Severity::Info, "early", at("times017.dat", 2), "m", "w"});
+  report.findings.push_back(Finding{Severity::Info, "elsewhere", at("/abs/ship.dat", 1), "m", "w"});
+  report.findings.push_back(Finding{Severity::Info, "config", at("mom.inp", 3), "\"\x1b]0;owned\x07\r\" read", "w"});
+  for (int line = 10; line < 1010; ++line) {
+    report.findings.push_back(Finding{Severity::Info, "refused", at("ship.dat", line), "m", "w"});
+  }
+  report.config = ConfigFacts{17, at("mom.inp", 2), "017", "\x1b[31mship\r.dat", false, "", 0};
+  const std::string text = renderText(report, TextOptions{false, false, "run017/"});
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte != 0x7f)) << static_cast<int>(byte);
+  }
+  const std::vector<std::string> inOrder = {
+      "run017/times017.dat:2: info: early", "run017/times017.dat:9: warning: late", "/abs/ship.dat:1: info: elsewhere",
+      "run017/mom.inp:3: info: config: \"\\x1b]0;owned\\x07\\r\" read", "run017/ship.dat:10:", "run017/ship.dat:14:",
+      "refused: 995 more finding(s) of this kind, not listed\n",
+      "ship data path \"\\x1b[31mship\\r.dat\" (run number at run017/mom.inp:2)"};
+  std::size_t from = 0;
+  for (const std::string& piece : inOrder) {
+    const std::size_t found = text.find(piece, from);
+    ASSERT_NE(found, std::string::npos) << piece << "\n" << text;
+    from = found + piece.size();
+  }
+  EXPECT_EQ(text.find("run017/ship.dat:15:"), std::string::npos);
+  EXPECT_LT(text.size(), 4096u);
 }
 
 // The SVG is valid XML and renders to a picture, for a whole cruise of 147
