@@ -3,9 +3,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fmt/format.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <regex>
 #include <sys/stat.h>
 
+#include "check/Inspection.h"
 #include "check/JsonRender.h"
 #include "check/ShownText.h"
 #include "check/SvgRender.h"
@@ -226,6 +233,64 @@ TEST(SvgRenderTest, ParsesAndRenders) {
     ASSERT_EQ(::stat(png.c_str(), &info), 0);
     EXPECT_GT(info.st_size, 1000);
   }
+}
+
+// What a reader sees in the picture of examples/run, placed by the picture's
+// own axis labels: the gap colour inside the gap 08:12 to 11:01, the matched
+// colour at the matched event of 07:00:51, the no-match colour at 09:24:39.
+TEST(SvgRenderTest, ThePictureOfTheExampleShowsGapAndMatches) {
+  TempDir dir;
+  const std::string svg = renderSvg(inspectRunDirectory(std::string(SHIPMATCH_SOURCE_DIR) + "/examples/run"));
+  writeFile(dir.file("run.svg"), svg);
+  ASSERT_EQ(std::system(("rsvg-convert -o '" + dir.file("run.png") + "' '" + dir.file("run.svg") + "'").c_str()), 0);
+
+  std::map<int, double> tickX;  // minutes of the day -> x
+  const std::regex tick(R"re(<text x="([0-9.]+)"[^>]*>(\d\d):(\d\d)</text>)re");
+  for (std::sregex_iterator it(svg.begin(), svg.end(), tick), end; it != end; ++it) {
+    tickX[std::stoi((*it)[2]) * 60 + std::stoi((*it)[3])] = std::stod((*it)[1]);
+  }
+  ASSERT_GE(tickX.size(), 2u);
+  const auto [firstMinute, firstX] = *tickX.begin();
+  const auto [lastMinute, lastX] = *tickX.rbegin();
+  const auto xAt = [&](int hour, int minute, int second) {
+    const double minutes = hour * 60 + minute + second / 60.0;
+    return firstX + (minutes - firstMinute) / (lastMinute - firstMinute) * (lastX - firstX);
+  };
+  const auto rowOf = [&](const char* label) {
+    std::smatch found;
+    std::regex_search(svg, found, std::regex(std::string(R"re(<text x="[0-9.]+" y="([0-9.]+)"[^>]*>)re") + label));
+    return found.empty() ? 0.0 : std::stod(found[1]) - 4.0;  // the middle of the band beside the label
+  };
+  const std::string points = fmt::format("{:.1f},{:.1f} {:.1f},{:.1f} {:.1f},{:.1f} {:.1f},{:.1f}", xAt(9, 36, 0),
+                                         rowOf("primary time"), xAt(9, 36, 0), rowOf("secondary time"),
+                                         xAt(7, 0, 51), rowOf("events"), xAt(9, 24, 39), rowOf("events"));
+  const std::string command = std::string("python3 '") + SHIPMATCH_SOURCE_DIR + "/tests/check/png_colours.py' '" +
+                              dir.file("run.png") + "' " + points;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  ASSERT_TRUE(pipe);
+  std::string colours;
+  char chunk[256];
+  while (std::fgets(chunk, sizeof chunk, pipe.get()) != nullptr) colours += chunk;
+  EXPECT_EQ(colours, "#cc79a7\n#cc79a7\n#009e73\n#d55e00\n");
+}
+
+// Far from 0 a step of the axis vanishes against the day: the ticks still
+// end. A stray time (a header read as day -1) stays off the axis, marked at
+// its edge; no label reads "-0".
+TEST(SvgRenderTest, HugeTimesAndStraysKeepTheAxis) {
+  const std::string huge = renderSvg(handMadeReport(1e20, 1e20 + 3e5, 1));
+  EXPECT_LT(huge.size(), 200000u);
+
+  CheckReport report = handMadeReport(201.25, 201.55, 1);
+  for (TimeCoverage* coverage : {&report.series->primary, &report.series->secondary}) {
+    coverage->intervals.insert(coverage->intervals.begin(), TimeSpan{-1.0, -1.0});
+  }
+  const std::string svg = renderSvg(report);
+  EXPECT_NE(svg.find("1 stray time(s) off the axis, to day -1.000000"), std::string::npos);
+  EXPECT_EQ(svg.find(">-0<"), std::string::npos);
+  EXPECT_NE(svg.find(">day 201</text>"), std::string::npos);  // the axis is of the cruise, not of day -1 on
+  EXPECT_NE(svg.find("<title>line 1, tag 1, "), std::string::npos);
+  EXPECT_NE(svg.find("the run would fail (status 59) at mom.inp:2:1: run number 1000"), std::string::npos);
 }
 
 TEST(SvgRenderTest, AnEmptyReportStillMakesAPicture) {
