@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "check/FindingList.h"
 #include "check/ReportNames.h"
 #include "check/Verdict.h"
 #include "check/Wording.h"
@@ -58,7 +59,16 @@ Json outcome(const PredictedOutcome& outcome) {
                   {"size", file.size},
                   {"modified", fileTime(file.modified)},
                   {"fate", resultFateName(file.fate)},
-                  {"linesWritten", file.linesWritten}};
+                  {"linesWritten", file.linesWritten},
+                  {"current", optional(file.current)},
+                  {"firstDifference", nullptr}};
+    if (file.firstDifference) {
+      const ResultDifference& difference = *file.firstDifference;
+      result["firstDifference"] = Json{{"line", difference.line},
+                                       {"column", difference.column},
+                                       {"eventPlace", place(difference.eventPlace)},
+                                       {"field", difference.field.empty() ? Json(nullptr) : Json(difference.field)}};
+    }
   }
   return Json{{"kind", outcomeKindName(outcome.kind)},
               {"exitStatus", outcome.exitStatus},
@@ -134,14 +144,17 @@ Json event(const EventFacts& event) {
 
 std::string renderJson(const CheckReport& report, bool events, std::string_view checkerVersion, bool oneLine) {
   const std::array<int, 3> counts = countFindings(report);
+  const FindingList listedFindings = listFindings(report.findings);
   Json findings = Json::array();
-  for (const Finding& finding : report.findings) {
-    findings.push_back(Json{{"severity", severityName(finding.severity)},
-                            {"kind", finding.kind},
-                            {"place", place(finding.place)},
-                            {"message", finding.message},
-                            {"runWould", finding.runWould}});
+  for (const Finding* finding : listedFindings.listed) {
+    findings.push_back(Json{{"severity", severityName(finding->severity)},
+                            {"kind", finding->kind},
+                            {"place", place(finding->place)},
+                            {"message", finding->message},
+                            {"runWould", finding->runWould}});
   }
+  Json notListed = Json::array();
+  for (const KindCount& rest : listedFindings.notListed) notListed.push_back(Json{{"kind", rest.kind}, {"count", rest.count}});
   Json files = Json::array();
   for (const FileFacts& each : report.files) files.push_back(file(each));
 
@@ -154,6 +167,7 @@ std::string renderJson(const CheckReport& report, bool events, std::string_view 
                       {"counts", Json{{"info", counts[0]}, {"warning", counts[1]}, {"stop", counts[2]}}}}},
                 {"outcome", outcome(report.outcome)},
                 {"findings", findings},
+                {"findingsNotListed", notListed},
                 {"config", config(report.config)},
                 {"files", files},
                 {"series", series(report.series)},

@@ -106,6 +106,7 @@ TEST(CommandTest, SeveralDirectoriesInTheOrderGiven) {
     arguments.insert(arguments.begin(), "--json");
     const CommandOutcome json = run(arguments);
     EXPECT_EQ(json.status, checkCouldNotRun);
+    EXPECT_TRUE(followsTheSchema(json.out));
     std::istringstream jsonLines(json.out);
     for (const std::string& each : order) {
       ASSERT_TRUE(std::getline(jsonLines, line));
@@ -123,7 +124,9 @@ TEST(CommandTest, SeveralDirectoriesInTheOrderGiven) {
   const CommandOutcome one = run({"-q", bare.c_str()});
   EXPECT_EQ(one.status, checkRunStops);
   EXPECT_EQ(one.out, "");
-  EXPECT_EQ(run({"--json", small.c_str()}).out.find("{\n"), 0u);  // one directory: one object, pretty
+  const CommandOutcome single = run({"--json", "--events", small.c_str()});
+  EXPECT_EQ(single.out.find("{\n"), 0u);  // one directory: one object, pretty
+  EXPECT_TRUE(followsTheSchema(single.out));
 }
 
 TEST(CommandTest, ColourOnlyOnATerminalWithoutNoColor) {

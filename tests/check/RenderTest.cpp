@@ -12,6 +12,7 @@
 #include <regex>
 #include <sys/stat.h>
 
+#include "CheckTestSupport.h"
 #include "check/Inspection.h"
 #include "check/JsonRender.h"
 #include "check/ShownText.h"
@@ -93,7 +94,9 @@ CheckReport handMadeReport(double from, double to, int gaps) {
 TEST(JsonRenderTest, ParsesAndFollowsTheSchema) {
   const CheckReport report = handMadeReport(201.25, 201.55, 1);
   for (const bool events : {false, true}) {
-    const auto json = nlohmann::json::parse(renderJson(report, events, "9.9.9"));
+    const std::string text = renderJson(report, events, "9.9.9");
+    EXPECT_TRUE(followsTheSchema(text));
+    const auto json = nlohmann::json::parse(text);
     EXPECT_EQ(json["schema"], "shipmatch-check/1");
     EXPECT_EQ(json["checkerVersion"], "9.9.9");
     EXPECT_EQ(json["runDirectory"], report.runDirectory);
@@ -104,6 +107,9 @@ TEST(JsonRenderTest, ParsesAndFollowsTheSchema) {
     EXPECT_EQ(json["outcome"]["diagnosticLines"][0], report.outcome.diagnosticLines[0]);
     EXPECT_EQ(json["outcome"]["resultFile"]["fate"], "left-as-it-is");
     EXPECT_EQ(json["outcome"]["resultFile"]["modified"]["utc"], "2023-11-14T22:13:20.000000000Z");
+    EXPECT_EQ(json["outcome"]["resultFile"]["current"], false);
+    EXPECT_EQ(json["outcome"]["resultFile"]["firstDifference"]["column"], 14);
+    EXPECT_EQ(json["outcome"]["resultFile"]["firstDifference"]["eventPlace"]["line"], 3);
     const auto& findings = json["findings"];
     ASSERT_EQ(findings.size(), 3u);
     EXPECT_EQ(findings[0]["severity"], "stop");
@@ -121,10 +127,20 @@ TEST(JsonRenderTest, ParsesAndFollowsTheSchema) {
   }
 }
 
-TEST(JsonRenderTest, TextThatIsNotUtf8IsReplacedNotFatal) {
+// Bytes that are not UTF-8 are replaced, control bytes escaped, and a
+// kind found many times lists its first few.
+TEST(JsonRenderTest, HostileTextAndManyFindingsStayBounded) {
   CheckReport report;
   report.runDirectory = "/data/\xff\xfe";
-  const auto json = nlohmann::json::parse(renderJson(report, false, "1"));
+  for (int line = 1; line <= 20; ++line) {
+    report.findings.push_back(Finding{Severity::Warning, "value-refused", Place{"ship.dat", line, 1}, "\x1b", "w"});
+  }
+  const std::string text = renderJson(report, false, "1");
+  EXPECT_TRUE(followsTheSchema(text));
+  const auto json = nlohmann::json::parse(text);
+  EXPECT_EQ(json["findings"].size(), 5u);
+  EXPECT_EQ(json["findingsNotListed"], nlohmann::json::parse(R"([{"kind": "value-refused", "count": 15}])"));
+  EXPECT_NE(text.find("\\u001b"), std::string::npos);
   EXPECT_EQ(json["runDirectory"], "/data/\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
