@@ -129,6 +129,26 @@ TEST(CommandTest, SeveralDirectoriesInTheOrderGiven) {
   EXPECT_TRUE(followsTheSchema(single.out));
 }
 
+// A long list shows its progress on a terminal's standard error, and clears
+// it before each line of output; short lists and other streams show none.
+TEST(CommandTest, ProgressOnlyForLongListsOnATerminal) {
+  TempDir dir;
+  const std::vector<const char*> shortList(3, dir.path().c_str());
+  const std::vector<const char*> longList(12, dir.path().c_str());
+  const Terminal errorOnTerminal{false, true, false};
+  EXPECT_EQ(run(shortList, errorOnTerminal).err, "");
+  EXPECT_EQ(run(longList, Terminal{}).err, "");
+  const CommandOutcome shown = run(longList, errorOnTerminal);
+  EXPECT_EQ(shown.status, checkRunStops);
+  const std::string& progress = shown.err;
+  EXPECT_NE(progress.find("\rshipmatch-check: 1 of 12 checked"), std::string::npos);
+  EXPECT_EQ(progress.find("12 of 12"), std::string::npos);
+  EXPECT_EQ(progress.substr(progress.size() - 4), "\r\x1b[K");
+  std::vector<const char*> quiet = longList;
+  quiet.insert(quiet.begin(), "-q");
+  EXPECT_EQ(run(quiet, errorOnTerminal).err, "");
+}
+
 TEST(CommandTest, ColourOnlyOnATerminalWithoutNoColor) {
   TempDir dir;
   const char* path = dir.path().c_str();
