@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "check/FindingList.h"
 #include "check/ReportNames.h"
 #include "check/Verdict.h"
@@ -29,16 +31,24 @@ Json place(const std::optional<Place>& place) {
 
 Json gap(const Gap& gap) { return Json{{"from", gap.from}, {"to", gap.to}, {"length", gap.length()}}; }
 
+// A series of records two hours apart has a gap between every two: the
+// lists stop here, and the counts say how many there are.
+constexpr std::size_t spansListed = 1000;
+
 Json coverage(const TimeCoverage& coverage) {
   Json intervals = Json::array();
-  for (const TimeSpan& span : coverage.intervals) intervals.push_back(Json{{"from", span.from}, {"to", span.to}});
+  for (std::size_t i = 0; i < std::min(spansListed, coverage.intervals.size()); ++i) {
+    intervals.push_back(Json{{"from", coverage.intervals[i].from}, {"to", coverage.intervals[i].to}});
+  }
   Json gaps = Json::array();
-  for (const Gap& each : coverage.gaps) gaps.push_back(gap(each));
+  for (std::size_t i = 0; i < std::min(spansListed, coverage.gaps.size()); ++i) gaps.push_back(gap(coverage.gaps[i]));
   Json range = nullptr;
   if (coverage.range) range = Json{{"from", coverage.range->from}, {"to", coverage.range->to}};
   return Json{{"range", range},
               {"intervals", intervals},
+              {"intervalCount", coverage.intervals.size()},
               {"gaps", gaps},
+              {"gapCount", coverage.gaps.size()},
               {"outOfOrder", coverage.outOfOrder},
               {"firstOutOfOrderRow", optional(coverage.firstOutOfOrderRow)},
               {"repeated", coverage.repeated}};

@@ -141,6 +141,14 @@ TEST(JsonRenderTest, HostileTextAndManyFindingsStayBounded) {
   EXPECT_EQ(json["findings"].size(), 5u);
   EXPECT_EQ(json["findingsNotListed"], nlohmann::json::parse(R"([{"kind": "value-refused", "count": 15}])"));
   EXPECT_NE(text.find("\\u001b"), std::string::npos);
+
+  const std::string gappy = renderJson(handMadeReport(100.0, 247.0, 3000), false, "1");
+  EXPECT_TRUE(followsTheSchema(gappy));
+  const auto series = nlohmann::json::parse(gappy)["series"]["primary"];
+  EXPECT_EQ(series["gaps"].size(), 1000u);
+  EXPECT_EQ(series["gapCount"], 3000);
+  EXPECT_EQ(series["intervals"].size(), 1000u);
+  EXPECT_EQ(series["intervalCount"], 3001);
   EXPECT_EQ(json["runDirectory"], "/data/\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
