@@ -32,9 +32,10 @@ class Painter {
 
 std::string fileLine(const FileFacts& file) {
   std::string state(fileStateName(file.state));
-  // The result file is created and then written: "created empty" is for inputs.
+  // What becomes of a missing result file (written, created empty, not
+  // created) is the result file line's to say.
   if (file.state == FileState::WouldBeCreatedEmpty) {
-    state = file.role == FileRole::Result ? "missing, would be created" : "missing, would be created empty";
+    state = file.role == FileRole::Result ? "missing" : "missing, would be created empty";
   }
   if (file.exists) {
     state += fmt::format(", {} bytes", file.size);
