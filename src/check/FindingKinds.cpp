@@ -65,8 +65,8 @@ constexpr std::array kinds{
 std::span<const FindingKind> findingKinds() { return kinds; }
 
 std::optional<FindingKind> findingKindNamed(std::string_view kind) {
-  const auto found = std::lower_bound(kinds.begin(), kinds.end(), kind,
-                                      [](const FindingKind& entry, std::string_view name) { return entry.kind < name; });
+  const auto before = [](const FindingKind& entry, std::string_view name) { return entry.kind < name; };
+  const auto found = std::lower_bound(kinds.begin(), kinds.end(), kind, before);
   if (found == kinds.end() || found->kind != kind) return std::nullopt;
   return *found;
 }

@@ -164,7 +164,9 @@ std::string renderJson(const CheckReport& report, bool events, std::string_view 
                             {"runWould", finding->runWould}});
   }
   Json notListed = Json::array();
-  for (const KindCount& rest : listedFindings.notListed) notListed.push_back(Json{{"kind", rest.kind}, {"count", rest.count}});
+  for (const KindCount& rest : listedFindings.notListed) {
+    notListed.push_back(Json{{"kind", rest.kind}, {"count", rest.count}});
+  }
   Json files = Json::array();
   for (const FileFacts& each : report.files) files.push_back(file(each));
 

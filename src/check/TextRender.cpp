@@ -110,7 +110,9 @@ std::string resultCurrentText(const ResultFileFacts& result, std::string_view di
   }
   std::string text = fmt::format("; it differs from what its inputs give at line {} column {} ({}", difference.line,
                                  difference.column, escapedText(difference.field));
-  if (difference.eventPlace) text += fmt::format(" of the event at {}", placeText(*difference.eventPlace, directoryShown));
+  if (difference.eventPlace) {
+    text += fmt::format(" of the event at {}", placeText(*difference.eventPlace, directoryShown));
+  }
   return text + ")";
 }
 
@@ -134,7 +136,9 @@ std::string renderText(const CheckReport& report, const TextOptions& options) {
   const Painter painter(options.colour);
   std::string text = fmt::format("shipmatch-check: {}\n", cutText(report.runDirectory, 300));
   const FindingList list = listFindings(report.findings);
-  for (const Finding* finding : inReadingOrder(list.listed)) text += findingLine(*finding, painter, options.directoryShown);
+  for (const Finding* finding : inReadingOrder(list.listed)) {
+    text += findingLine(*finding, painter, options.directoryShown);
+  }
   for (const KindCount& rest : list.notListed) {
     text += fmt::format("{}: {} more finding(s) of this kind, not listed\n", escapedText(rest.kind), rest.count);
   }
