@@ -93,7 +93,6 @@ std::string eventTable(const CheckReport& report, const Painter& painter) {
   return text;
 }
 
-
 std::string findingLine(const Finding& finding, const Painter& painter, std::string_view directoryShown) {
   const std::string where = finding.place ? placeText(*finding.place, directoryShown) + ": " : std::string();
   return fmt::format("{}{}: {}: {} -- run would {}\n", where, painter.severity(finding.severity),
