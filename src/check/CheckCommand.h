@@ -7,8 +7,8 @@ namespace shipmatch::check {
 
 struct Terminal {
   bool outputIsTerminal = false;
+  bool noColour = false;         // NO_COLOR is set
   bool errorIsTerminal = false;  // a progress line may go there
-  bool noColour = false;  // NO_COLOR is set
 };
 
 // Runs the checker with `argv` (argv[0] the program name); writes the report

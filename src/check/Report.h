@@ -94,8 +94,8 @@ struct ResultFileFacts {
   int linesWritten = 0;  // for Written
   // Whether the existing file holds exactly the lines the run would write;
   // none where that cannot be told (no file, or the run would not get that far).
-  std::optional<bool> current;
-  std::optional<ResultDifference> firstDifference;
+  std::optional<bool> current{};
+  std::optional<ResultDifference> firstDifference{};
 };
 
 struct PredictedOutcome {

@@ -13,7 +13,7 @@ struct TextOptions {
   // The run directory as the user named it: places are shown below it, so
   // that an editor or a terminal opens them from the current directory.
   // Empty or "." shows them as the run names them.
-  std::string directoryShown;
+  std::string directoryShown{};
 };
 
 // "file:line:column", as much of it as is known, the file below

@@ -135,7 +135,7 @@ TEST(CommandTest, ProgressOnlyForLongListsOnATerminal) {
   TempDir dir;
   const std::vector<const char*> shortList(3, dir.path().c_str());
   const std::vector<const char*> longList(12, dir.path().c_str());
-  const Terminal errorOnTerminal{false, true, false};
+  const Terminal errorOnTerminal{false, false, true};
   EXPECT_EQ(run(shortList, errorOnTerminal).err, "");
   EXPECT_EQ(run(longList, Terminal{}).err, "");
   const CommandOutcome shown = run(longList, errorOnTerminal);
@@ -152,13 +152,13 @@ TEST(CommandTest, ProgressOnlyForLongListsOnATerminal) {
 TEST(CommandTest, ColourOnlyOnATerminalWithoutNoColor) {
   TempDir dir;
   const char* path = dir.path().c_str();
-  EXPECT_NE(run({path}, Terminal{true, false, false}).out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(run({path}, Terminal{true, false, true}).out.find('\x1b'), std::string::npos);
+  EXPECT_NE(run({path}, Terminal{true, false}).out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run({path}, Terminal{true, true}).out.find('\x1b'), std::string::npos);
   EXPECT_EQ(run({path}, Terminal{}).out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(run({"--json", path}, Terminal{true, false, false}).out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run({"--json", path}, Terminal{true, false}).out.find('\x1b'), std::string::npos);
   // --color overrules the terminal and NO_COLOR.
-  EXPECT_NE(run({"--color=always", path}, Terminal{false, false, true}).out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(run({"--color", "never", path}, Terminal{true, false, false}).out.find('\x1b'), std::string::npos);
+  EXPECT_NE(run({"--color=always", path}, Terminal{false, true}).out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run({"--color", "never", path}, Terminal{true, false}).out.find('\x1b'), std::string::npos);
   EXPECT_NE(run({"--color=always", path, path}).out.find("\x1b[1;31mexit 2\x1b[0m"), std::string::npos);
 }
 

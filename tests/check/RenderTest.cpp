@@ -154,7 +154,7 @@ TEST(JsonRenderTest, HostileTextAndManyFindingsStayBounded) {
 
 TEST(TextRenderTest, FindingLinesPlacesAndVerdict) {
   const CheckReport report = handMadeReport(201.25, 201.55, 1);
-  const std::string plain = renderText(report, TextOptions{false, true, ""});
+  const std::string plain = renderText(report, TextOptions{false, true});
   EXPECT_EQ(plain.find('\x1b'), std::string::npos);
   EXPECT_NE(plain.find("mom.inp:2:1: stop: run-number-out-of-range: run number 1000 is outside 0 to 999 -- run "
                        "would stop quietly\n"),
@@ -170,7 +170,7 @@ TEST(TextRenderTest, FindingLinesPlacesAndVerdict) {
   EXPECT_EQ(lastLine, "verdict: " + verdictSentence(report) + "\n");
   EXPECT_EQ(verdictSentence(report), "1 stop, 1 warning, 1 note: the run would fail (status 59)");
 
-  const std::string coloured = renderText(report, TextOptions{true, false, ""});
+  const std::string coloured = renderText(report, TextOptions{true, false});
   EXPECT_NE(coloured.find("\x1b[1;31mstop\x1b[0m"), std::string::npos);
 }
 
