@@ -46,6 +46,7 @@ enum class FileState {
   RefusedName,  // empty, holding '*', or too long: the run cannot open it
   NoAccess,     // exists (or would be created) but the run could not open it
   Other,        // a socket, or a name the system could not describe
+  Locked,       // another connection holds a lock the run's lock conflicts with
 };
 
 struct FileFacts {
