@@ -180,7 +180,6 @@ PredictedOpen predictOpen(int directory, const std::string& name, OpenUse use, c
 
   switch (prediction.type) {
     case S_IFDIR: return failed(std::move(prediction), EISDIR);
-    case S_IFSOCK: return failed(std::move(prediction), ENXIO);
     case S_IFIFO:
       // Opened for its one use alone; never locked.
       if (const int code = accessOf(path.get(), use == OpenUse::Read ? R_OK : W_OK)) {
@@ -197,6 +196,8 @@ PredictedOpen predictOpen(int directory, const std::string& name, OpenUse use, c
     if (const int readCode = accessOf(path.get(), R_OK)) return failed(std::move(prediction), readCode);
     prediction.opened.readOnly = true;
   }
+  // A socket passes the permission check, then cannot be opened at all.
+  if (prediction.type == S_IFSOCK) return failed(std::move(prediction), ENXIO);
   if (prediction.type != S_IFREG) return prediction;  // devices: no lock, nothing read
   prediction.opened.regularFile = true;
   prediction.opened.handle = openForLooking(directory, name, path.get(), info);
