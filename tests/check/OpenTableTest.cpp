@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "CheckTestSupport.h"
+#include "LockHolder.h"
 #include "check/RunDirectoryView.h"
 #include "records/Units.h"
 #include "run/UnitTableFiles.h"
@@ -50,8 +52,6 @@ struct Open {
   std::string name;
 };
 
-// A lock another process holds on a file of both copies.
-enum class Lock { None, RecordRead, RecordWrite, DescriptionRead, DescriptionWrite, Whole };
 // A process at the other end of a FIFO of the real copy.
 enum class Peer { None, WriterFirst, WriterAfter, Reader };
 
@@ -123,68 +123,6 @@ int predictedOpen(const std::string& folder, const std::vector<Open>& opens) {
   return o.encoded();
 }
 
-pid_t forkOrFail() {
-  const pid_t pid = ::fork();
-  if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
-  return pid;
-}
-
-int waitFor(pid_t pid) {
-  int status = 0;
-  if (pid <= 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Holds `lock` on `paths` in a child until destroyed; ready once constructed.
-class LockHolder {
- public:
-  LockHolder(Lock lock, const std::vector<std::string>& paths) {
-    if (lock == Lock::None) return;
-    int ready[2];
-    int release[2];
-    if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-    pid_ = forkOrFail();
-    if (pid_ == 0) {
-      ::close(ready[0]);
-      ::close(release[1]);
-      for (const std::string& path : paths) {
-        const bool write = lock == Lock::RecordWrite || lock == Lock::DescriptionWrite;
-        const int fd = ::open(path.c_str(), write ? O_RDWR : O_RDONLY);
-        struct flock range {};
-        range.l_type = write ? F_WRLCK : F_RDLCK;
-        range.l_whence = SEEK_SET;
-        const bool held = lock == Lock::Whole                                                 ? ::flock(fd, LOCK_EX) == 0
-                          : lock == Lock::RecordRead || lock == Lock::RecordWrite ? ::fcntl(fd, F_SETLK, &range) == 0
-                                                                                  : ::fcntl(fd, F_OFD_SETLK, &range) == 0;
-        if (!held) ::_exit(1);
-      }
-      const char byte = 1;
-      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-      char ignored;
-      while (::read(release[0], &ignored, 1) > 0) {
-      }
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(release[0]);
-    release_ = release[1];
-    char byte = 0;
-    EXPECT_EQ(::read(ready[0], &byte, 1), 1) << "the lock holder could not take its locks";
-    ::close(ready[0]);
-  }
-  ~LockHolder() {
-    if (pid_ <= 0) return;
-    ::close(release_);
-    EXPECT_EQ(waitFor(pid_), 0);
-  }
-  LockHolder(const LockHolder&) = delete;
-  LockHolder& operator=(const LockHolder&) = delete;
-
- private:
-  pid_t pid_ = -1;
-  int release_ = -1;
-};
-
 // The other end of a FIFO: opens it and closes it again at once.
 pid_t startPeer(const std::string& fifo, bool writer) {
   const pid_t pid = forkOrFail();
@@ -198,15 +136,6 @@ int inChild(const std::function<int()>& body, bool bound) {
   const ChildOutcome child = runInChild([&] { ::_exit(body()); }, bound);
   EXPECT_TRUE(child.standardError.empty()) << child.standardError;
   return child.exitStatus;
-}
-
-bool setAppendOnly(const std::string& path, bool on) {
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  int flags = 0;
-  const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                    (flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-  if (fd >= 0) ::close(fd);
-  return done;
 }
 
 TEST(OpenTableTest, ThePredictedOpenIsTheRealOpen) {
