@@ -79,8 +79,8 @@ class Inspection {
     std::optional<Failure> failure;
     try {
       failure = readConfiguration(view_, config);
-    } catch (const RunUnforeseen&) {
-      return notRead(configFile(), "read it as the run configuration");
+    } catch (const RunUnforeseen& where) {
+      return notRead(configFile(), where.state, "read it as the run configuration");
     }
     if (!configOpened(configFile(), failure)) return;
     // ==== The check's own reading of mom.inp, for what the run does not say ====
@@ -104,8 +104,8 @@ class Inspection {
     std::optional<Failure> failure;
     try {
       failure = view_.open(RunFile::Config, runConfigName);
-    } catch (const RunUnforeseen&) {
-      return notRead(configFile(), "read it as the run configuration");
+    } catch (const RunUnforeseen& where) {
+      return notRead(configFile(), where.state, "read it as the run configuration");
     }
     const FileFacts& file = configFile();
     if (!failure && file.exists && file.state == FileState::Regular && file.size > 0) {
@@ -183,17 +183,19 @@ class Inspection {
     report_.outcome.exitStatus = 0;
   }
 
-  // A pipe, a device or something else again: the run would read it (or
-  // fail on it) in a way the check cannot tell without reading it.
-  void notRead(const FileFacts& file, std::string runWould) {
-    const bool other = file.state != FileState::Pipe && file.state != FileState::Device;
-    add(Severity::Warning, other ? "file-is-other" : fmt::format("file-is-{}", fileStateName(file.state)),
+  // A pipe, a device, a pseudo-file or something else again: the run would
+  // read it (or wait for it, or fail on it) in a way the check cannot tell
+  // without reading it.
+  void notRead(const FileFacts& file, FileState state, std::string runWould) {
+    const bool other = state != FileState::Pipe && state != FileState::Device;
+    add(Severity::Warning, other ? "file-is-other" : fmt::format("file-is-{}", fileStateName(state)),
         Place{file.name, {}, {}},
         fmt::format("{} is {}: the check does not read it", file.name,
-                    file.state == FileState::Pipe     ? "a pipe: the run would wait for its other end, then read "
-                                                        "or write it to the end"
-                    : file.state == FileState::Device ? "a device"
-                                                      : "neither a regular file, a directory, a pipe nor a device"),
+                    state == FileState::Pipe     ? "a pipe: the run would wait for its other end, then read or "
+                                                   "write it to the end"
+                    : state == FileState::Device ? "a device"
+                                                 : "a pseudo-file made as it is read, or neither a regular file, a "
+                                                   "directory, a pipe nor a device"),
         std::move(runWould));
     report_.outcome.kind = OutcomeKind::Undetermined;
   }
@@ -246,10 +248,18 @@ class Inspection {
 
     const bool outOfRange = config.runCode.find('*') != std::string::npos;
     const bool stopped = end.kind == RunEnd::Kind::QuietStop;
-    if (unforeseen && unforeseen->file == RunFile::Events && !view_.opened(RunFile::Ship)) {
-      notRead(events, "wait for a writer and read it to its end");
-      return stopBeforeResult();
+    if (unforeseen) {
+      const FileFacts& file = unforeseen->file == RunFile::Events ? events
+                              : unforeseen->file == RunFile::Ship ? ship
+                                                                  : report_.files[resultIndex_];
+      notRead(file, unforeseen->state,
+              unforeseen->file == RunFile::Result ? "write its results into it" : "read from it");
     }
+    // A FIFO holds the run at its open.
+    const auto waitsAt = [&](RunFile file) {
+      return unforeseen && unforeseen->file == file && unforeseen->state == FileState::Pipe;
+    };
+    if (waitsAt(RunFile::Events)) return stopBeforeResult();
     if (!openInput(events, "event times file", "read no event", !outOfRange)) return quietStopBefore(stopped);
     const UnitPrediction* shipOpen = view_.opened(RunFile::Ship);
     if (shipOpen != nullptr && shipOpen->open.lockedByOwnFile) {
@@ -257,10 +267,7 @@ class Inspection {
           "the ship data path names the event times file, which the run holds open already", quietly);
       return quietStopBefore(stopped);
     }
-    if (unforeseen && unforeseen->file == RunFile::Ship && !view_.opened(RunFile::Result)) {
-      notRead(ship, "wait for a writer and read it to its end");
-      return stopBeforeResult();
-    }
+    if (waitsAt(RunFile::Ship)) return stopBeforeResult();
     if (!openInput(ship, "ship data file", "read no record", true)) return quietStopBefore(stopped);
     sameFileFindings(events, ship);
     load(events, ship, end, unforeseen);
@@ -289,8 +296,7 @@ class Inspection {
         return true;
       case FileState::Pipe:
       case FileState::Device:
-        notRead(file, "read from it");
-        return true;
+        return true;  // told where the run would read it
       case FileState::RefusedName:
         if (file.name.empty()) {
           add(Severity::Stop, "ship-path-empty", Place{"mom.inp", {}, {}}, "the ship data path is empty", stop);
@@ -519,7 +525,7 @@ class Inspection {
     report_.outcome.kind = OutcomeKind::Complete;
     report_.outcome.exitStatus = 0;
     if (unforeseen) {
-      notRead(file, "write its results into it");
+      report_.outcome.kind = OutcomeKind::Undetermined;
       result.fate = ResultFate::Undetermined;
     } else if (opened != nullptr && opened->failure) {
       const int message = opened->failure->message;

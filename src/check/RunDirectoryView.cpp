@@ -167,6 +167,10 @@ RecordFile& RunDirectoryView::input(RunFile file) {
   const UnitPrediction& prediction = *opens_[slot(file)];
   const mode_t type = prediction.open.type;
   if (type != S_IFREG) throw RunUnforeseen{file, stateOfType(type)};
+  // A pseudo-file is made as it is read, and reading some uses them up
+  // (/proc/kmsg): what the run would read is not there to be looked at.
+  const platform::FileHandle view = prediction.open.opened.handle;
+  if (view != platform::invalidHandle && onPseudoFileSystem(view)) throw RunUnforeseen{file, FileState::Other};
   RecordFile& reader = readers_[slot(file)];
   if (!reader.connected()) {
     if (std::optional<Failure> failure = readPrediction(unitOf(file), prediction, reader)) {
