@@ -1,5 +1,6 @@
 // What the check finds in a run directory, from the files alone, and that
 // it agrees with the run and leaves the directory as it was.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -251,6 +253,60 @@ TEST(InputFileTest, ALongDirectoryKeepsNamesRelative) {
   ASSERT_TRUE(report.series);
   EXPECT_EQ(report.series->recordsRead, 253);
   EXPECT_EQ(report.events.size(), 40u);
+}
+
+// A run directory whose path is longer than PATH_MAX: the run works in it
+// by its relative names, and the check reaches it by descriptor.
+TEST(InputFileTest, ADirectoryPathLongerThanPathMax) {
+  TempDir top;
+  const std::string step(200, 's');
+  std::string deep = top.path();
+  int folder = ::open(top.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::vector<int> steps;
+  while (deep.size() <= PATH_MAX) {
+    ASSERT_EQ(::mkdirat(folder, step.c_str(), 0755), 0);
+    const int next = ::openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(next, 0);
+    ::close(folder);
+    folder = next;
+    deep += "/" + step;
+  }
+  for (const auto& [name, content] : {std::pair{"mom.inp", "title\n17\ncruise017.dat\n"},
+                                      {"times017.dat", "1 0 201 6 0 0\n2 0 201 6 3 0\n3 0 201 20 0 0\n"},
+                                      {"cruise017.dat", "201.25 201.25 14.2 35.1 12.6\n201.254 201.254 1 2 3\n"}}) {
+    const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::write(fd, content, std::strlen(content)), static_cast<ssize_t>(std::strlen(content)));
+    ::close(fd);
+  }
+  const CheckReport report = inspectRunDirectory(deep);
+  EXPECT_EQ(report.outcome.kind, OutcomeKind::Complete);
+  ASSERT_TRUE(report.outcome.resultFile);
+  EXPECT_EQ(report.outcome.resultFile->fate, ResultFate::Written);
+  EXPECT_EQ(report.outcome.resultFile->linesWritten, 3);
+  EXPECT_EQ(report.outcome.resultFile->name, "shipcr017.dat");
+
+  const ChildOutcome run = runInChild([&] {
+    if (::fchdir(folder) != 0) ::_exit(126);
+    ::execl(SHIPMATCH_EXECUTABLE, SHIPMATCH_EXECUTABLE, static_cast<char*>(nullptr));
+    ::_exit(127);
+  });
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  struct stat result {};
+  EXPECT_EQ(::fstatat(folder, "shipcr017.dat", &result, 0), 0);
+  EXPECT_EQ(result.st_size, 3 * 47);
+  ::close(folder);
+  // Removed from the inside out: the whole path is too long to be named.
+  const ChildOutcome cleanup = runInChild([&] {
+    if (::chdir(top.path().c_str()) != 0) ::_exit(1);
+    std::size_t depth = 0;
+    while (::chdir(step.c_str()) == 0) ++depth;
+    for (const char* name : {"mom.inp", "times017.dat", "cruise017.dat", "shipcr017.dat"}) ::unlink(name);
+    for (; depth > 0; --depth) {
+      if (::chdir("..") != 0 || ::rmdir(step.c_str()) != 0) ::_exit(1);
+    }
+    ::_exit(0);
+  });
+  EXPECT_EQ(cleanup.exitStatus, 0);
 }
 
 TEST(ResultFileTest, AStopLeavesAnEarlierResultFileAsItIs) {
