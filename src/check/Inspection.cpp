@@ -550,7 +550,10 @@ class Inspection {
     } else {
       result.fate = file.exists ? ResultFate::LeftAsItIs : ResultFate::CreatedEmpty;
     }
-    if (result.fate == ResultFate::Written) result.linesWritten = lines;
+    if (result.fate == ResultFate::Written) {
+      result.linesWritten = lines;
+      report_.outcome.resultRecords = view_.resultRecords();
+    }
     report_.outcome.resultFile = result;
   }
 
