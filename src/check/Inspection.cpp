@@ -80,7 +80,7 @@ class Inspection {
     try {
       failure = readConfiguration(view_, config);
     } catch (const RunUnforeseen& where) {
-      return notRead(configFile(), where.state, "read it as the run configuration");
+      return notRead(configFile(), where.state, false);
     }
     if (!configOpened(configFile(), failure)) return;
     // ==== The check's own reading of mom.inp, for what the run does not say ====
@@ -105,7 +105,7 @@ class Inspection {
     try {
       failure = view_.open(RunFile::Config, runConfigName);
     } catch (const RunUnforeseen& where) {
-      return notRead(configFile(), where.state, "read it as the run configuration");
+      return notRead(configFile(), where.state, false);
     }
     const FileFacts& file = configFile();
     if (!failure && file.exists && file.state == FileState::Regular && file.size > 0) {
@@ -186,13 +186,15 @@ class Inspection {
   // A pipe, a device, a pseudo-file or something else again: the run would
   // read it (or wait for it, or fail on it) in a way the check cannot tell
   // without reading it.
-  void notRead(const FileFacts& file, FileState state, std::string runWould) {
+  void notRead(const FileFacts& file, FileState state, bool written) {
     const bool other = state != FileState::Pipe && state != FileState::Device;
+    std::string runWould = state != FileState::Pipe ? (written ? "write its results into it" : "read from it")
+                           : written                ? "wait for a reader, then write its results into it"
+                                                    : "wait for a writer, then read it until every writer has closed it";
     add(Severity::Warning, other ? "file-is-other" : fmt::format("file-is-{}", fileStateName(state)),
         Place{file.name, {}, {}},
         fmt::format("{} is {}: the check does not read it", file.name,
-                    state == FileState::Pipe     ? "a pipe: the run would wait for its other end, then read or "
-                                                   "write it to the end"
+                    state == FileState::Pipe     ? "a pipe"
                     : state == FileState::Device ? "a device"
                                                  : "a pseudo-file made as it is read, or neither a regular file, a "
                                                    "directory, a pipe nor a device"),
@@ -252,8 +254,7 @@ class Inspection {
       const FileFacts& file = unforeseen->file == RunFile::Events ? events
                               : unforeseen->file == RunFile::Ship ? ship
                                                                   : report_.files[resultIndex_];
-      notRead(file, unforeseen->state,
-              unforeseen->file == RunFile::Result ? "write its results into it" : "read from it");
+      notRead(file, unforeseen->state, unforeseen->file == RunFile::Result);
     }
     // A FIFO holds the run at its open.
     const auto waitsAt = [&](RunFile file) {
