@@ -674,8 +674,7 @@ TEST(AgreementTest, LinksLocksAndSpecialFiles) {
   };
   for (const char* file : {"mom.inp", "times017.dat", "cruise017.dat", "shipcr017.dat"}) {
     for (const Lock lock : {Lock::RecordWrite, Lock::RecordRead, Lock::DescriptionWrite, Lock::Whole}) {
-      cases.push_back({std::string(file) + " locked (" + std::to_string(static_cast<int>(lock)) + ")", oldResult,
-                       file, lock});
+      cases.push_back({std::string(file) + " under " + lockName(lock), oldResult, file, lock});
     }
   }
   for (const Case& c : cases) {

@@ -20,6 +20,12 @@ namespace shipmatch::check {
 // or a whole-file flock(2) lock, which the run's locks do not see.
 enum class Lock { None, RecordRead, RecordWrite, DescriptionRead, DescriptionWrite, Whole };
 
+inline const char* lockName(Lock lock) {
+  constexpr const char* names[] = {"no lock",          "a record read lock",           "a record write lock",
+                                   "a description read lock", "a description write lock", "a flock lock"};
+  return names[static_cast<int>(lock)];
+}
+
 inline pid_t forkOrFail() {
   const pid_t pid = ::fork();
   if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
