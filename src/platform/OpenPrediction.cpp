@@ -45,8 +45,8 @@ int accessOf(int fd, int mode) {
 }
 
 // The regular file behind `pathFd`, opened for reading without waiting,
-// without a controlling terminal and, where the owner allows, without moving
-// its access time.
+// without a controlling terminal and, where the caller may (its own files),
+// without moving its access time.
 int openForLooking(int directory, const std::string& name, int pathFd, const struct stat& info) {
   const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   const std::string again = procPathOf(pathFd);

@@ -56,7 +56,7 @@ struct PredictedOpen {
 // Predicts openShared(`name`, `use`) with `directory` as the current folder
 // and `own` what the program holds already. Directories, FIFOs, sockets and
 // devices are looked at but never opened; a regular file is opened for
-// reading only (O_NONBLOCK | O_NOCTTY, O_NOATIME where the owner allows) and
+// reading only (O_NONBLOCK | O_NOCTTY, O_NOATIME on the caller's own files) and
 // judged by the descriptor held, never by a name looked up before.
 PredictedOpen predictOpen(int directory, const std::string& name, OpenUse use, const OwnFiles& own);
 
