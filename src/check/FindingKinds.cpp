@@ -24,6 +24,7 @@ constexpr std::array kinds{
     FindingKind{"gap-longer-than-window", note, "nothing: events inside the gap get the missing marker"},
     FindingKind{"input-directory-missing", noUsableResult, "create the directory or mend the path"},
     FindingKind{"input-is-directory", noUsableResult, "name the file inside the directory"},
+    FindingKind{"input-locked", noUsableResult, "let the program that holds the lock finish, then run"},
     FindingKind{"input-name-refused", noUsableResult, "shorten the name or remove the '*'"},
     FindingKind{"input-not-accessible", noUsableResult, "give the run read and write access to the file"},
     FindingKind{"input-not-openable", noUsableResult, "mend the file's permissions or its name"},
@@ -33,6 +34,7 @@ constexpr std::array kinds{
     FindingKind{"logical-values", warning, "write numbers where words starting with T or F stand"},
     FindingKind{"missing-value-rows", note, "nothing: rows with the missing mark are left out"},
     FindingKind{"no-events", noUsableResult, "put the events in the event file"},
+    FindingKind{"read-would-wait", warning, "name a regular file that holds the data"},
     FindingKind{"reads-past-limit", warning, "split the ship file into series of at most 200000 records"},
     FindingKind{"repeat-counts-or-pairs", warning, "write each value in full if r*value was not meant"},
     FindingKind{"result-file-left-stale", noUsableResult, "mend what stops the run, or remove the old result file"},
@@ -43,6 +45,7 @@ constexpr std::array kinds{
     FindingKind{"run-config-empty", noUsableResult, "write the title, run number and ship path into mom.inp"},
     FindingKind{"run-config-missing", noUsableResult, "create mom.inp: a title line, the run number, the ship path"},
     FindingKind{"run-config-not-accessible", noUsableResult, "give the run read access to mom.inp"},
+    FindingKind{"run-config-not-openable", noUsableResult, "make mom.inp a regular file the run may read"},
     FindingKind{"run-config-too-short", noUsableResult, "add the missing lines to mom.inp"},
     FindingKind{"run-number-fraction-cut", warning, "write the run number as a whole number"},
     FindingKind{"run-number-logical", warning, "write the run number as a number"},
@@ -69,6 +72,11 @@ std::optional<FindingKind> findingKindNamed(std::string_view kind) {
   const auto found = std::lower_bound(kinds.begin(), kinds.end(), kind, before);
   if (found == kinds.end() || found->kind != kind) return std::nullopt;
   return *found;
+}
+
+Severity severityOf(std::string_view kind) {
+  const std::optional<FindingKind> entry = findingKindNamed(kind);
+  return entry ? entry->severity : Severity::Warning;
 }
 
 }  // namespace shipmatch::check

@@ -33,4 +33,7 @@ std::span<const FindingKind> findingKinds();
 // The entry of `kind`; none for a kind the table does not know.
 std::optional<FindingKind> findingKindNamed(std::string_view kind);
 
+// The severity of `kind`: the table's, or a warning for a kind it lacks.
+Severity severityOf(std::string_view kind);
+
 }  // namespace shipmatch::check

@@ -10,6 +10,7 @@
 #include "check/ReportNames.h"
 #include "check/RunDirectoryView.h"
 #include "check/SeriesAnalysis.h"
+#include "check/FindingKinds.h"
 #include "check/Wording.h"
 #include "diagnostics/Condition.h"
 #include "diagnostics/DiagnosticText.h"
@@ -121,10 +122,10 @@ class Inspection {
   CheckReport take() { return std::move(report_); }
 
  private:
-  void add(Severity severity, std::string kind, std::optional<Place> place, std::string message,
+  void add(std::string kind, std::optional<Place> place, std::string message,
            std::string runWould) {
     report_.findings.push_back(
-        Finding{severity, std::move(kind), std::move(place), std::move(message), std::move(runWould)});
+        Finding{severityOf(kind), std::move(kind), std::move(place), std::move(message), std::move(runWould)});
   }
 
   std::size_t addFileIndex(FileFacts file) {
@@ -145,13 +146,13 @@ class Inspection {
     if (opened != nullptr && opened->failure) {
       const Failure& refused = *opened->failure;
       if (refused.message == message::permissionDenied) {
-        add(Severity::Stop, "run-config-not-accessible", place,
+        add("run-config-not-accessible", place,
             file.state == FileState::Directory ? "mom.inp is a directory"
             : file.exists                      ? "mom.inp cannot be read"
                                                : "mom.inp does not exist and cannot be created",
             "end with permission to access file denied");
       } else {
-        add(Severity::Stop, "run-config-not-openable", place,
+        add("run-config-not-openable", place,
             fmt::format("mom.inp cannot be opened ({})", fileStateName(file.state)),
             fmt::format("end with {}", messageText(refused.message)));
       }
@@ -159,13 +160,13 @@ class Inspection {
       return false;
     }
     if (file.state == FileState::WouldBeCreatedEmpty) {
-      add(Severity::Stop, "run-config-missing", place, "mom.inp does not exist",
+      add("run-config-missing", place, "mom.inp does not exist",
           "create it empty, then end with end-of-file during read");
       fatal(*failure);
       return false;
     }
     if (file.exists && file.size == 0 && failure && failure->message == message::endOfFile) {
-      add(Severity::Stop, "run-config-empty", place, "mom.inp is empty", "end with end-of-file during read");
+      add("run-config-empty", place, "mom.inp is empty", "end with end-of-file during read");
       fatal(*failure);
       return false;
     }
@@ -191,7 +192,7 @@ class Inspection {
     std::string runWould = state != FileState::Pipe ? (written ? "write its results into it" : "read from it")
                            : written                ? "wait for a reader, then write its results into it"
                                                     : "wait for a writer, then read it until every writer has closed it";
-    add(Severity::Warning, other ? "file-is-other" : fmt::format("file-is-{}", fileStateName(state)),
+    add(other ? "file-is-other" : fmt::format("file-is-{}", fileStateName(state)),
         Place{file.name, {}, {}},
         fmt::format("{} is {}: the check does not read it", file.name,
                     state == FileState::Pipe     ? "a pipe"
@@ -206,17 +207,17 @@ class Inspection {
     std::optional<Place> pathPlace = Place{"mom.inp", {}, {}};
     if (config.runNumberPlace && config.runNumberPlace->line) pathPlace->line = *config.runNumberPlace->line + 1;
     if (config.runCode.find('*') != std::string::npos) {
-      add(Severity::Stop, "run-number-out-of-range", config.runNumberPlace,
+      add("run-number-out-of-range", config.runNumberPlace,
           fmt::format("run number {} is outside 0 to 999: the run code is ***", config.runNumber),
           fmt::format("refuse the name times***.dat and {}", quietly));
     }
     if (config.shipPathCut) {
-      add(Severity::Warning, "ship-path-cut", pathPlace,
+      add("ship-path-cut", pathPlace,
           fmt::format("the ship data path is longer than 100 characters: \"{}\" is cut away", config.shipPathCutText),
           fmt::format("open \"{}\"", config.shipPath));
     }
     if (config.shipPathTrailingBlanks > 0 && !config.shipPath.empty()) {
-      add(Severity::Info, "ship-path-trailing-blanks", pathPlace,
+      add("ship-path-trailing-blanks", pathPlace,
           fmt::format("the ship data path ends in {} blank(s)", config.shipPathTrailingBlanks), "leave them out");
     }
   }
@@ -264,7 +265,7 @@ class Inspection {
     if (!openInput(events, "event times file", "read no event", !outOfRange)) return quietStopBefore(stopped);
     const UnitPrediction* shipOpen = view_.opened(RunFile::Ship);
     if (shipOpen != nullptr && shipOpen->open.lockedByOwnFile) {
-      add(Severity::Stop, "ship-path-names-event-file", Place{ship.name, {}, {}},
+      add("ship-path-names-event-file", Place{ship.name, {}, {}},
           "the ship data path names the event times file, which the run holds open already", quietly);
       return quietStopBefore(stopped);
     }
@@ -292,7 +293,7 @@ class Inspection {
       case FileState::Regular:
         return true;
       case FileState::WouldBeCreatedEmpty:
-        add(Severity::Warning, "input-would-be-created-empty", place,
+        add("input-would-be-created-empty", place,
             fmt::format("the {} {} does not exist", what, file.name), fmt::format("create it empty and {}", emptyRead));
         return true;
       case FileState::Pipe:
@@ -300,30 +301,30 @@ class Inspection {
         return true;  // told where the run would read it
       case FileState::RefusedName:
         if (file.name.empty()) {
-          add(Severity::Stop, "ship-path-empty", Place{"mom.inp", {}, {}}, "the ship data path is empty", stop);
+          add("ship-path-empty", Place{"mom.inp", {}, {}}, "the ship data path is empty", stop);
         } else if (explainName) {
-          add(Severity::Stop, "input-name-refused", place,
+          add("input-name-refused", place,
               fmt::format("the name of the {} is refused: it holds '*', is too long or is a loop of links", what),
               stop);
         }
         break;
       case FileState::Directory:
-        add(Severity::Stop, "input-is-directory", place, fmt::format("the {} {} is a directory", what, file.name), stop);
+        add("input-is-directory", place, fmt::format("the {} {} is a directory", what, file.name), stop);
         break;
       case FileState::MissingDirectory:
-        add(Severity::Stop, "input-directory-missing", place,
+        add("input-directory-missing", place,
             fmt::format("the directory of the {} {} does not exist", what, file.name), stop);
         break;
       case FileState::NoAccess:
-        add(Severity::Stop, "input-not-accessible", place,
+        add("input-not-accessible", place,
             fmt::format("the {} {} can be neither read nor created", what, file.name), stop);
         break;
       case FileState::Locked:
-        add(Severity::Stop, "input-locked", place,
+        add("input-locked", place,
             fmt::format("another program holds a lock on the {} {}", what, file.name), stop);
         break;
       case FileState::Other:
-        add(Severity::Stop, "input-not-openable", place,
+        add("input-not-openable", place,
             fmt::format("the {} {} is neither a file, a directory, a pipe nor a device", what, file.name), stop);
         break;
     }
@@ -333,16 +334,16 @@ class Inspection {
   void sameFileFindings(const FileFacts& events, const FileFacts& ship) {
     const Place place{ship.name, {}, {}};
     if (hasRole(ship, FileRole::RunConfig)) {
-      add(Severity::Warning, "ship-path-names-run-config", place, "the ship data path names mom.inp",
+      add("ship-path-names-run-config", place, "the ship data path names mom.inp",
           "read the run configuration as ship data");
     }
     if (hasRole(ship, FileRole::Result)) {
-      add(Severity::Warning, "ship-path-names-result-file", place,
+      add("ship-path-names-result-file", place,
           fmt::format("the ship data path names the result file {}", report_.files[resultIndex_].name),
           "read it as ship data, then overwrite it with the results");
     }
     if (hasRole(events, FileRole::Result)) {
-      add(Severity::Warning, "event-file-is-result-file", Place{events.name, {}, {}},
+      add("event-file-is-result-file", Place{events.name, {}, {}},
           "the event times file and the result file are one file",
           "read it as events, then overwrite it with the results");
     }
@@ -356,7 +357,7 @@ class Inspection {
     result.fate = file.exists ? ResultFate::LeftAsItIs : ResultFate::NotCreated;
     if (report_.outcome.kind == OutcomeKind::Undetermined) result.fate = ResultFate::Undetermined;
     if (result.fate == ResultFate::LeftAsItIs) {
-      add(Severity::Warning, "result-file-left-stale", Place{file.name, {}, {}},
+      add("result-file-left-stale", Place{file.name, {}, {}},
           fmt::format("{} from an earlier run, modified {}, would be left as it is", file.name,
                       file.modified ? formatFileTime(*file.modified) : "at an unknown time"),
           "leave its former results in place, where they look fresh");
@@ -386,7 +387,7 @@ class Inspection {
     });
     report_.findings.insert(report_.findings.end(), inputs.findings.begin(), shipFirst);
     if (inputs.eventCapacityReached) {
-      add(Severity::Warning, "events-past-capacity", Place{eventFile.name, inputs.firstEventLineNotRead, {}},
+      add("events-past-capacity", Place{eventFile.name, inputs.firstEventLineNotRead, {}},
           fmt::format("more than {} events: line {} and the rest are never read", eventCapacity,
                       inputs.firstEventLineNotRead.value_or(0)),
           "drop them without a word");
@@ -398,7 +399,7 @@ class Inspection {
     if (end.kind == RunEnd::Kind::Fatal && readWouldWait(*end.failure)) {
       const bool inEvents = end.failure->unit == unitOf(RunFile::Events);
       const FileFacts& file = inEvents ? eventFile : shipFile;
-      add(Severity::Warning, "read-would-wait", Place{file.name, {}, {}},
+      add("read-would-wait", Place{file.name, {}, {}},
           fmt::format("reading {} would wait for data (a pseudo-file?): the check does not wait", file.name),
           "wait until it gives data, then read it");
       report_.outcome.kind = OutcomeKind::Undetermined;
@@ -442,7 +443,7 @@ class Inspection {
   void seriesFindings(const SeriesSummary& summary, const FileFacts& shipFile) {
     const std::string& name = shipFile.name;
     if (summary.readLimitReached) {
-      add(Severity::Warning, "reads-past-limit", Place{name, summary.firstLineNotRead, {}},
+      add("reads-past-limit", Place{name, summary.firstLineNotRead, {}},
           fmt::format("more than {} records: line {} and the rest are never read", shipReadLimit,
                       summary.firstLineNotRead.value_or(0)),
           "drop them without a word");
@@ -450,7 +451,7 @@ class Inspection {
     if (summary.recordsRejected > 0) {
       std::optional<int> first;
       if (!summary.firstRejectedLines.empty()) first = summary.firstRejectedLines.front();
-      add(Severity::Info, "missing-value-rows", Place{name, first, {}},
+      add("missing-value-rows", Place{name, first, {}},
           fmt::format("{} record(s) carry the missing-value mark (column 3: {}, column 4: {}, column 5: {}); "
                       "first at line(s) {}",
                       summary.recordsRejected, summary.rejectedByColumn[0], summary.rejectedByColumn[1],
@@ -459,13 +460,13 @@ class Inspection {
     }
     for (const auto& [which, coverage] : {std::pair{"primary", &summary.primary}, {"secondary", &summary.secondary}}) {
       if (coverage->outOfOrder > 0) {
-        add(Severity::Warning, "times-out-of-order", Place{name, {}, {}},
+        add("times-out-of-order", Place{name, {}, {}},
             fmt::format("{} record(s) have a {} time below the record before (the first is stored record {})",
                         coverage->outOfOrder, which, coverage->firstOutOfOrderRow.value_or(0)),
             "match them all the same: nearest in time, the first in the file among equals");
       }
       if (coverage->repeated > 0) {
-        add(Severity::Info, "times-repeated", Place{name, {}, {}},
+        add("times-repeated", Place{name, {}, {}},
             fmt::format("{} record(s) repeat a {} time of an earlier record", coverage->repeated, which),
             "take the first in the file among records at the same distance");
       }
@@ -476,7 +477,7 @@ class Inspection {
           named.push_back(fmt::format("{} to {} ({})", formatDayClock(gap.from), formatDayClock(gap.to),
                                       formatDuration(gap.length())));
         }
-        add(Severity::Info, "gap-longer-than-window", Place{name, {}, {}},
+        add("gap-longer-than-window", Place{name, {}, {}},
             fmt::format("{} gap(s) longer than the match window by {} time; the largest: {}", coverage->gaps.size(),
                         which, fmt::join(named, ", ")),
             "give events inside a gap, over an hour from both sides, the missing marker");
@@ -489,13 +490,13 @@ class Inspection {
     const Place place{eventFile.name, {}, {}};
     if (summary.eventsRead == 0) {
       const FileFacts& result = report_.files[resultIndex_];
-      add(Severity::Warning, "no-events", place, "the event times file holds no complete event",
+      add("no-events", place, "the event times file holds no complete event",
           result.exists ? fmt::format("write no line and leave {} as it is", result.name)
                         : fmt::format("write no line: {} is created empty", result.name));
       return;
     }
     if (records == 0) {
-      add(Severity::Warning, "empty-series", Place{shipFile.name, {}, {}},
+      add("empty-series", Place{shipFile.name, {}, {}},
           "the ship data file holds no usable record", "give every event the missing marker");
       return;
     }
@@ -509,7 +510,14 @@ class Inspection {
       if (!first) first = event.line;
       if (event.line && lines.size() < unmatchedLinesNamed) lines.push_back(*event.line);
     }
-    add(Severity::Warning, "events-unmatched", Place{eventFile.name, first, {}},
+    if (summary.unmatched == summary.eventsRead) {
+      add("every-event-unmatched", Place{eventFile.name, first, {}},
+          fmt::format("none of the {} event(s) has a record within the match window by either time",
+                      summary.eventsRead),
+          "write the missing marker -99.9999 in the value columns of every line");
+      return;
+    }
+    add("events-unmatched", Place{eventFile.name, first, {}},
         fmt::format("{} of {} event(s) have no record within the match window by primary time, {} by secondary "
                     "time{}",
                     byPrimary, summary.eventsRead, bySecondary,
@@ -535,13 +543,13 @@ class Inspection {
                              ? fmt::format("{} can be neither written nor created", file.name)
                          : file.state == FileState::Locked ? fmt::format("another program holds a lock on {}", file.name)
                                                            : fmt::format("{} cannot be opened", file.name);
-      add(Severity::Stop, "result-file-not-writable", place, std::move(what),
+      add("result-file-not-writable", place, std::move(what),
           fmt::format("end with {} after reading both inputs", messageText(message)));
       fatal(*opened->failure);
       result.fate = file.exists ? ResultFate::LeftAsItIs : ResultFate::NotCreated;
     } else if (end.kind == RunEnd::Kind::Fatal) {
       if (end.failure->message == message::writeToReadOnly) {
-        add(Severity::Stop, "result-file-read-only", place, fmt::format("{} is read-only", file.name),
+        add("result-file-read-only", place, fmt::format("{} is read-only", file.name),
             "end with write to READONLY file at the first line");
       }
       fatal(*end.failure);

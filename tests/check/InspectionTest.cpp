@@ -18,6 +18,7 @@
 
 #include "CheckTestSupport.h"
 #include "LockHolder.h"
+#include "check/FindingKinds.h"
 #include "check/Inspection.h"
 #include "check/Verdict.h"
 
@@ -155,9 +156,11 @@ TEST(InputFileTest, EachStateGivesTheRunsOutcome) {
     std::int32_t runNumber;
     const char* kind;
     OutcomeKind outcome;
+    int checkStatus = checkRunStops;  // most give no usable result
   };
   const Case cases[] = {
-      {"plain", [](const TempDir&) {}, "cruise017.dat", 17, "missing-value-rows", OutcomeKind::Complete},
+      {"plain", [](const TempDir&) {}, "cruise017.dat", 17, "missing-value-rows", OutcomeKind::Complete,
+       checkNothingToFix},
       {"missing event file", [](const TempDir& d) { fs::remove(d.file("times017.dat")); }, "cruise017.dat", 17,
        "input-would-be-created-empty", OutcomeKind::Complete},
       {"missing ship file", [](const TempDir&) {}, "nothing.dat", 17, "input-would-be-created-empty",
@@ -193,10 +196,16 @@ TEST(InputFileTest, EachStateGivesTheRunsOutcome) {
          fs::remove(d.file("times017.dat"));
          ::mkfifo(d.file("times017.dat").c_str(), 0644);
        },
-       "cruise017.dat", 17, "file-is-pipe", OutcomeKind::Undetermined},
-      {"ship path is a device", [](const TempDir&) {}, "/dev/null", 17, "file-is-device", OutcomeKind::Undetermined},
+       "cruise017.dat", 17, "file-is-pipe", OutcomeKind::Undetermined, checkWarnings},
+      {"ship path is a device", [](const TempDir&) {}, "/dev/null", 17, "file-is-device", OutcomeKind::Undetermined,
+       checkWarnings},
       {"result file is a directory", [](const TempDir& d) { ::mkdir(d.file("shipcr017.dat").c_str(), 0755); },
        "cruise017.dat", 17, "result-file-not-writable", OutcomeKind::Fatal},
+      {"no record near any event", [](const TempDir& d) { writeFile(d.file("far.dat"), "300 300 1 2 3\n"); },
+       "far.dat", 17, "every-event-unmatched", OutcomeKind::Complete},
+      {"a fresh result, but the path is cut",
+       [](const TempDir& d) { fs::copy_file(d.file("cruise017.dat"), d.file(std::string(100, 'c'))); },
+       std::string(100, 'c') + "x", 17, "ship-path-cut", OutcomeKind::Complete, checkWarnings},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,9 +215,7 @@ TEST(InputFileTest, EachStateGivesTheRunsOutcome) {
     const CheckReport report = inspectRunDirectory(dir.path(), configOf(c.shipPath, c.runNumber));
     EXPECT_TRUE(hasFinding(report, c.kind));
     EXPECT_EQ(report.outcome.kind, c.outcome);
-    // The small run has an unmatched event: a warning at least.
-    const bool stops = c.outcome == OutcomeKind::QuietStop || c.outcome == OutcomeKind::Fatal;
-    EXPECT_EQ(checkExitStatus(report), stops ? checkRunStops : checkWarnings);
+    EXPECT_EQ(checkExitStatus(report), c.checkStatus);
   }
 }
 
@@ -515,6 +522,9 @@ std::string checkThenRun(const std::string& directory) {
     if (!agree) disagreement += what + "\n";
   };
   expect(report.outcome.kind != OutcomeKind::Undetermined, "the check cannot tell");
+  for (const Finding& finding : report.findings) {
+    expect(findingKindNamed(finding.kind).has_value(), finding.kind + " has no severity of its own");
+  }
   expect(report.outcome.exitStatus == run.exitStatus,
          "status " + std::to_string(report.outcome.exitStatus) + " predicted, " + std::to_string(run.exitStatus) +
              " given; the run wrote: " + run.standardError);
