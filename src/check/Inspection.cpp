@@ -1,5 +1,8 @@
 #include "check/Inspection.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -7,6 +10,7 @@
 
 #include "check/EventAnalysis.h"
 #include "check/InputLoad.h"
+#include "check/ResultComparison.h"
 #include "check/ReportNames.h"
 #include "check/RunDirectoryView.h"
 #include "check/SeriesAnalysis.h"
@@ -239,14 +243,14 @@ class Inspection {
       }
     }
 
-    const std::size_t eventIndex =
+    eventIndex_ =
         addFileIndex(view_.facts(RunFile::Events, FileRole::EventTimes, runFileName(RunFile::Events, config)));
     const std::size_t shipIndex =
         addFileIndex(view_.facts(RunFile::Ship, FileRole::ShipData, runFileName(RunFile::Ship, config)));
     resultIndex_ =
         addFileIndex(view_.facts(RunFile::Result, FileRole::Result, runFileName(RunFile::Result, config)));
     relateSameFiles(report_.files);
-    const FileFacts& events = report_.files[eventIndex];
+    const FileFacts& events = report_.files[eventIndex_];
     const FileFacts& ship = report_.files[shipIndex];
 
     const bool outOfRange = config.runCode.find('*') != std::string::npos;
@@ -410,7 +414,7 @@ class Inspection {
       return stopBeforeResult();
     }
     analyse(inputs, eventFile, shipFile);
-    resultFile(end, unforeseen);
+    resultFile(end, unforeseen, inputs.eventLines);
   }
 
   void analyse(const LoadedInputs& inputs, const FileFacts& eventFile, const FileFacts& shipFile) {
@@ -525,7 +529,8 @@ class Inspection {
         "write the missing marker -99.9999 in their value columns");
   }
 
-  void resultFile(const RunEnd& end, const std::optional<RunUnforeseen>& unforeseen) {
+  void resultFile(const RunEnd& end, const std::optional<RunUnforeseen>& unforeseen,
+                  const std::vector<int>& eventLines) {
     const FileFacts& file = report_.files[resultIndex_];
     ResultFileFacts result = resultFacts(file);
     const Place place{file.name, {}, {}};
@@ -563,11 +568,58 @@ class Inspection {
       result.linesWritten = lines;
       report_.outcome.resultRecords = view_.resultRecords();
     }
+    if (report_.outcome.kind == OutcomeKind::Complete) compareWithHeld(result, eventLines);
     report_.outcome.resultFile = result;
+  }
+
+  // The existing result file against the lines the run would write: the
+  // bytes are read through the view's read-only descriptor, no further than
+  // those lines reach.
+  void compareWithHeld(ResultFileFacts& result, const std::vector<int>& eventLines) {
+    const UnitPrediction* opened = view_.opened(RunFile::Result);
+    const FileFacts& file = report_.files[resultIndex_];
+    if (!file.exists || file.state != FileState::Regular || opened == nullptr || opened->open.type != S_IFREG) return;
+    const std::vector<std::string>& records = view_.resultRecords();
+    std::size_t wanted = 1;
+    for (const std::string& record : records) wanted += record.size() + 2;
+    const std::optional<std::string> held = readHeld(opened->open.opened.handle, wanted);
+    if (!held) return;
+    const ResultComparison comparison =
+        compareResultFile(LinesWritten{records, eventLines, report_.files[eventIndex_].name}, *held);
+    result.current = comparison.current;
+    result.firstDifference = comparison.firstDifference;
+    if (comparison.current || result.fate != ResultFate::Written) return;
+    const ResultDifference& difference = *comparison.firstDifference;
+    std::string where = difference.field.empty() ? "holds lines the run would not write"
+                                                 : fmt::format("differs in its {}", difference.field);
+    if (difference.eventPlace) {
+      where += fmt::format(" (the event of {}:{})", difference.eventPlace->file, *difference.eventPlace->line);
+    }
+    add("result-file-not-current", Place{file.name, difference.line, difference.column},
+        fmt::format("{} is not what its inputs give: line {} {}", file.name, difference.line, where),
+        fmt::format("replace it with {} fresh line(s)", records.size()));
+  }
+
+  // Up to `limit` bytes of the file open as `handle`, from its start; none
+  // when it cannot be read.
+  static std::optional<std::string> readHeld(int handle, std::size_t limit) {
+    if (handle < 0) return std::nullopt;
+    std::string bytes(limit, '\0');
+    std::size_t got = 0;
+    while (got < limit) {
+      const ssize_t read = ::pread(handle, bytes.data() + got, limit - got, static_cast<off_t>(got));
+      if (read < 0 && errno == EINTR) continue;
+      if (read < 0) return std::nullopt;
+      if (read == 0) break;
+      got += static_cast<std::size_t>(read);
+    }
+    bytes.resize(got);
+    return bytes;
   }
 
   RunDirectoryView view_;
   CheckReport report_;
+  std::size_t eventIndex_ = static_cast<std::size_t>(-1);
   std::size_t resultIndex_ = static_cast<std::size_t>(-1);
 };
 

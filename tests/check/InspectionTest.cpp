@@ -451,6 +451,50 @@ TEST(SmallRunTest, AgreesWithTheExampleResultLineByLine) {
   EXPECT_FALSE(report.series->primary.gaps.empty());
 }
 
+// An existing result file against what the example's inputs give: current,
+// or a warning at its first difference.
+TEST(SmallRunTest, TheResultFileIsCurrentOrAWarningWhereItDiffers) {
+  const std::string expected = readFile(std::string(SHIPMATCH_SOURCE_DIR) + "/examples/expected/shipcr017.dat");
+  std::string changed = expected;
+  changed[11 * 47 + 35] = changed[11 * 47 + 35] == '1' ? '2' : '1';  // line 12, column 36
+  struct Case {
+    const char* name;
+    std::optional<std::string> held;  // none: no result file
+    std::optional<bool> current;
+    int line;
+    int column;
+  };
+  const Case cases[] = {
+      {"none", std::nullopt, std::nullopt, 0, 0},
+      {"current", expected, true, 0, 0},
+      {"a value changed", changed, false, 12, 36},
+      {"a line more", expected + expected.substr(0, 47), false, 41, 1},
+      {"cut short", expected.substr(0, 100), false, 3, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const char* name : {"mom.inp", "times017.dat", "cruise017.dat"}) {
+      fs::copy_file(std::string(SHIPMATCH_SOURCE_DIR) + "/examples/run/" + name, dir.file(name));
+    }
+    if (c.held) writeFile(dir.file("shipcr017.dat"), *c.held);
+    const CheckReport report = inspectRunDirectory(dir.path());
+    ASSERT_TRUE(report.outcome.resultFile);
+    const ResultFileFacts& result = *report.outcome.resultFile;
+    EXPECT_EQ(result.current, c.current);
+    const Finding* stale = findingOf(report, "result-file-not-current");
+    EXPECT_EQ(stale != nullptr, c.current == false);
+    EXPECT_EQ(checkExitStatus(report), c.current == false ? checkWarnings : checkNothingToFix);
+    if (c.current != false) continue;
+    ASSERT_TRUE(result.firstDifference);
+    EXPECT_EQ(result.firstDifference->line, c.line);
+    EXPECT_EQ(result.firstDifference->column, c.column);
+    ASSERT_TRUE(stale->place);
+    EXPECT_EQ(stale->place->line, c.line);
+    EXPECT_EQ(stale->place->column, c.column);
+  }
+}
+
 // Every name, type, mode, size, modification and change time and content
 // below `root`, the directory itself included.
 std::map<std::string, std::string> snapshot(const std::string& root) {
