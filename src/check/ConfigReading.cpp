@@ -38,6 +38,7 @@ class ConfigReader {
     }
     // The whole path record, to show what the run cuts away.
     reading_.config = describeConfig(config.runNumber, numberPlace, records_.record());
+    reading_.config->shipPathPlace->line = static_cast<int>(records_.lineNumber());
     return std::move(reading_);
   }
 
@@ -92,7 +93,7 @@ class ConfigReader {
   void add(std::string kind, std::optional<Place> place, std::string message, std::string runWould) {
     if (!place) place = Place{name_, {}, {}};
     reading_.findings.push_back(
-        Finding{severityOf(kind), std::move(kind), std::move(place), std::move(message), std::move(runWould)});
+        makeFinding(std::move(kind), std::move(place), std::move(message), std::move(runWould)));
   }
 
   const std::string& name_;
@@ -105,6 +106,12 @@ class ConfigReader {
 ConfigFacts describeConfig(std::int32_t runNumber, std::optional<Place> where, std::string_view pathRecord) {
   ConfigFacts config;
   config.runNumber = runNumber;
+  // The path record follows the run number's; the run drops blanks before the path.
+  if (where) {
+    const std::size_t first = pathRecord.find_first_not_of(' ');
+    config.shipPathPlace = Place{where->file, where->line ? *where->line + 1 : 3,
+                                 static_cast<int>(first == std::string_view::npos ? 0 : first) + 1};
+  }
   config.runNumberPlace = std::move(where);
   config.runCode = runCodeText(runNumber);
   const std::string_view field = pathRecord.substr(0, std::min(pathRecord.size(), shipDataPathWidth));

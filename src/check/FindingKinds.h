@@ -36,4 +36,7 @@ std::optional<FindingKind> findingKindNamed(std::string_view kind);
 // The severity of `kind`: the table's, or a warning for a kind it lacks.
 Severity severityOf(std::string_view kind);
 
+// A finding of `kind`, with its severity and what to do from the table.
+Finding makeFinding(std::string kind, std::optional<Place> place, std::string message, std::string runWould);
+
 }  // namespace shipmatch::check

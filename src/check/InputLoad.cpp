@@ -190,7 +190,7 @@ class InputReading {
   void add(std::string kind, std::optional<Place> place, std::string message, std::string runWould) {
     if (!place) place = Place{file_.name, {}, {}};
     inputs_.findings.push_back(
-        Finding{severityOf(kind), std::move(kind), std::move(place), std::move(message), std::move(runWould)});
+        makeFinding(std::move(kind), std::move(place), std::move(message), std::move(runWould)));
   }
 
   LoadedInputs& inputs_;

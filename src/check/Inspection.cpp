@@ -10,6 +10,7 @@
 
 #include "check/EventAnalysis.h"
 #include "check/InputLoad.h"
+#include "check/NearNames.h"
 #include "check/ResultComparison.h"
 #include "check/ReportNames.h"
 #include "check/RunDirectoryView.h"
@@ -123,13 +124,16 @@ class Inspection {
     }
   }
 
-  CheckReport take() { return std::move(report_); }
+  CheckReport take() {
+    placeHints();
+    return std::move(report_);
+  }
 
  private:
   void add(std::string kind, std::optional<Place> place, std::string message,
            std::string runWould) {
     report_.findings.push_back(
-        Finding{severityOf(kind), std::move(kind), std::move(place), std::move(message), std::move(runWould)});
+        makeFinding(std::move(kind), std::move(place), std::move(message), std::move(runWould)));
   }
 
   std::size_t addFileIndex(FileFacts file) {
@@ -208,8 +212,7 @@ class Inspection {
   }
 
   void configFindings(const ConfigFacts& config) {
-    std::optional<Place> pathPlace = Place{"mom.inp", {}, {}};
-    if (config.runNumberPlace && config.runNumberPlace->line) pathPlace->line = *config.runNumberPlace->line + 1;
+    const std::optional<Place> pathPlace = config.shipPathPlace ? config.shipPathPlace : Place{"mom.inp", {}, {}};
     if (config.runCode.find('*') != std::string::npos) {
       add("run-number-out-of-range", config.runNumberPlace,
           fmt::format("run number {} is outside 0 to 999: the run code is ***", config.runNumber),
@@ -615,6 +618,63 @@ class Inspection {
     }
     bytes.resize(got);
     return bytes;
+  }
+
+  // Where each fix goes when not at the finding's own place (mom.inp holds
+  // the names), and what stands near a name the run would not find.
+  void placeHints() {
+    if (!report_.config || resultIndex_ >= report_.files.size()) return;
+    const ConfigFacts& config = *report_.config;
+    const FileFacts& events = report_.files[eventIndex_];
+    const FileFacts& ship = report_.files[eventIndex_ + 1];
+    const auto about = [&](const Finding& finding, const FileFacts& file) {
+      return finding.place && finding.place->file == file.name;
+    };
+    for (Finding& finding : report_.findings) {
+      const std::string_view kind = finding.kind;
+      const bool onEvents = about(finding, events);
+      const bool onShip = about(finding, ship);
+      if (kind.starts_with("ship-path-") || kind == "empty-series" || kind == "every-event-unmatched" ||
+          (onShip && kind.starts_with("input-"))) {
+        finding.hintPlace = config.shipPathPlace;
+      } else if (kind == "event-file-is-result-file" || kind == "no-events" || (onEvents && kind.starts_with("input-"))) {
+        finding.hintPlace = config.runNumberPlace;
+      }
+      if (finding.hintPlace && finding.place && finding.hintPlace->file == finding.place->file &&
+          finding.hintPlace->line == finding.place->line && finding.hintPlace->column == finding.place->column) {
+        finding.hintPlace.reset();
+      }
+      const bool missingOrEmpty = kind == "input-would-be-created-empty" || kind == "no-events" || kind == "empty-series";
+      if (!missingOrEmpty) continue;
+      const FileFacts& file = kind == "no-events" || onEvents ? events : ship;
+      std::string told;
+      if (file.exists && file.state == FileState::Regular && file.size == 0) {
+        told = fmt::format("{} is empty (0 bytes, modified {}), as a run leaves a missing input it creates; ",
+                           file.name, file.modified ? formatFileTime(*file.modified) : "at an unknown time");
+      }
+      told += nearNamesOf(file, &file == &events);
+      finding.hint = told + finding.hint;
+    }
+  }
+
+  // "Did you mean": names a small edit away from `file`'s in its folder and,
+  // for the event file, the run numbers whose event files stand beside it.
+  std::string nearNamesOf(const FileFacts& file, bool eventFile) const {
+    const std::string::size_type slash = file.accessPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : file.accessPath.substr(0, std::max<std::size_t>(slash, 1));
+    const std::string base = slash == std::string::npos ? file.accessPath : file.accessPath.substr(slash + 1);
+    const std::vector<std::string> names = directoryEntries(folder);
+    std::string told;
+    const std::vector<std::string> near = nearNames(base, names);
+    if (!near.empty()) told = fmt::format("did you mean {}? ", fmt::join(near, " or "));
+    if (eventFile) {
+      const std::vector<int> runs = eventFileRunNumbers(names);
+      if (!runs.empty()) {
+        told += fmt::format("event files stand here for run(s) {}; ",
+                            fmt::join(runs.begin(), runs.begin() + static_cast<long>(std::min<std::size_t>(runs.size(), 5)), ", "));
+      }
+    }
+    return told;
   }
 
   RunDirectoryView view_;

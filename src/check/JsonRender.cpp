@@ -90,6 +90,7 @@ Json config(const std::optional<ConfigFacts>& config) {
   if (!config) return nullptr;
   return Json{{"runNumber", config->runNumber},
               {"runNumberPlace", place(config->runNumberPlace)},
+              {"shipPathPlace", place(config->shipPathPlace)},
               {"runCode", config->runCode},
               {"shipPath", config->shipPath},
               {"shipPathCut", config->shipPathCut},
@@ -161,7 +162,9 @@ std::string renderJson(const CheckReport& report, bool events, std::string_view 
                             {"kind", finding->kind},
                             {"place", place(finding->place)},
                             {"message", finding->message},
-                            {"runWould", finding->runWould}});
+                            {"runWould", finding->runWould},
+                            {"hint", finding->hint},
+                            {"hintPlace", place(finding->hintPlace)}});
   }
   Json notListed = Json::array();
   for (const KindCount& rest : listedFindings.notListed) {

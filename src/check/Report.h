@@ -26,6 +26,8 @@ struct Finding {
   std::optional<Place> place;
   std::string message;   // what is wrong
   std::string runWould;  // what the run would do about it
+  std::string hint{};                // what to change
+  std::optional<Place> hintPlace{};  // where to change it, when not at `place`
 };
 
 // A moment as the file system gives it.
@@ -119,6 +121,7 @@ struct ConfigFacts {
   bool shipPathCut = false;
   std::string shipPathCutText;  // the characters after the 100th
   int shipPathTrailingBlanks = 0;
+  std::optional<Place> shipPathPlace{};  // where its path record starts
 };
 
 struct TimeSpan {

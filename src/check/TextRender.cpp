@@ -95,8 +95,14 @@ std::string eventTable(const CheckReport& report, const Painter& painter) {
 
 std::string findingLine(const Finding& finding, const Painter& painter, std::string_view directoryShown) {
   const std::string where = finding.place ? placeText(*finding.place, directoryShown) + ": " : std::string();
-  return fmt::format("{}{}: {}: {} -- run would {}\n", where, painter.severity(finding.severity),
-                     escapedText(finding.kind), shownMessage(finding.message), shownMessage(finding.runWould));
+  std::string hint;
+  if (!finding.hint.empty()) {
+    const std::string hintWhere =
+        finding.hintPlace ? placeText(*finding.hintPlace, directoryShown) + ": " : std::string();
+    hint = fmt::format(" -- to do: {}{}", hintWhere, shownMessage(finding.hint));
+  }
+  return fmt::format("{}{}: {}: {} -- run would {}{}\n", where, painter.severity(finding.severity),
+                     escapedText(finding.kind), shownMessage(finding.message), shownMessage(finding.runWould), hint);
 }
 
 std::string resultCurrentText(const ResultFileFacts& result, std::string_view directoryShown) {

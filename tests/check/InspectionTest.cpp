@@ -219,6 +219,49 @@ TEST(InputFileTest, EachStateGivesTheRunsOutcome) {
   }
 }
 
+// A name the run would not find: what stands near it, and the place in
+// mom.inp where the name is made.
+TEST(InputFileTest, HintsNameTheFixAndWhatStandsNear) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    const char* kind;
+    const char* hint;  // a part of the hint
+    int line;          // of the hint's place in mom.inp
+    int column;
+  };
+  const Case cases[] = {
+      {"event file with two digits",
+       [](const TempDir& d) { fs::rename(d.file("times017.dat"), d.file("times17.dat")); },
+       "input-would-be-created-empty", "did you mean times17.dat?", 2, 1},
+      {"event file of another run",
+       [](const TempDir& d) { fs::rename(d.file("times017.dat"), d.file("times018.dat")); },
+       "input-would-be-created-empty", "event files stand here for run(s) 18", 2, 1},
+      {"ship file mistyped",
+       [](const TempDir& d) { writeFile(d.file("mom.inp"), "title\n17\n  cruise17.dat\n"); },
+       "input-would-be-created-empty", "did you mean cruise017.dat?", 3, 3},
+      {"event file left empty by an earlier run", [](const TempDir& d) { writeFile(d.file("times017.dat"), ""); },
+       "no-events", "times017.dat is empty (0 bytes, modified ", 2, 1},
+      {"ship file left empty by an earlier run", [](const TempDir& d) { writeFile(d.file("cruise017.dat"), ""); },
+       "empty-series", "cruise017.dat is empty (0 bytes, modified ", 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeSmallRun(dir);
+    c.prepare(dir);
+    const CheckReport report = inspectRunDirectory(dir.path());
+    const Finding* finding = findingOf(report, c.kind);
+    ASSERT_NE(finding, nullptr);
+    EXPECT_NE(finding->hint.find(c.hint), std::string::npos) << finding->hint;
+    ASSERT_TRUE(finding->hintPlace);
+    EXPECT_EQ(finding->hintPlace->file, "mom.inp");
+    EXPECT_EQ(finding->hintPlace->line, c.line);
+    EXPECT_EQ(finding->hintPlace->column, c.column);
+    EXPECT_EQ(checkExitStatus(report), checkRunStops);
+  }
+}
+
 TEST(InputFileTest, NamesAreCleanedAndResolvedAsTheRunDoes) {
   TempDir dir;
   writeSmallRun(dir);
@@ -568,6 +611,7 @@ std::string checkThenRun(const std::string& directory) {
   expect(report.outcome.kind != OutcomeKind::Undetermined, "the check cannot tell");
   for (const Finding& finding : report.findings) {
     expect(findingKindNamed(finding.kind).has_value(), finding.kind + " has no severity of its own");
+    expect(!finding.hint.empty(), finding.kind + " says nothing of what to do");
   }
   expect(report.outcome.exitStatus == run.exitStatus,
          "status " + std::to_string(report.outcome.exitStatus) + " predicted, " + std::to_string(run.exitStatus) +
