@@ -1,6 +1,5 @@
 // The command line: options, usage errors, colour and exit statuses.
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +58,30 @@ TEST(CommandTest, UsageErrorsGiveThree) {
     EXPECT_EQ(outcome.status, checkCouldNotRun);
     EXPECT_NE(outcome.err, "");
     EXPECT_EQ(outcome.out, "");
+  }
+}
+
+// A run directory the check may not enter or list gets no prediction: the
+// system's reason and status 3. The check runs bound by permission bits.
+TEST(CommandTest, ADirectoryThatCannotBeEnteredOrListedGivesThree) {
+  for (const mode_t mode : {0000, 0100, 0600}) {
+    SCOPED_TRACE(mode);
+    TempDir top;
+    top.openToAll();
+    const std::string run = top.file("run");
+    ASSERT_EQ(::mkdir(run.c_str(), 0777), 0);
+    writeFile(run + "/mom.inp", "title\n17\ncruise017.dat\n");
+    ASSERT_EQ(::chmod(run.c_str(), mode), 0);
+    const ChildOutcome child = runInChild(
+        [&] {
+          const CommandOutcome outcome = ::shipmatch::check::run({run.c_str()});
+          const bool refused = outcome.status == checkCouldNotRun && outcome.out.empty() &&
+                               outcome.err.find("Permission denied") != std::string::npos;
+          ::_exit(refused ? 0 : 1);
+        },
+        true);
+    EXPECT_EQ(child.exitStatus, 0) << child.standardError;
+    ::chmod(run.c_str(), 0777);
   }
 }
 
@@ -148,30 +171,6 @@ TEST(CommandTest, ProgressOnlyForLongListsOnATerminal) {
   std::vector<const char*> quiet = longList;
   quiet.insert(quiet.begin(), "-q");
   EXPECT_EQ(run(quiet, errorOnTerminal).err, "");
-}
-
-// A run directory the check may not enter or list gets no prediction: the
-// system's reason and status 3. The check runs bound by permission bits.
-TEST(CommandTest, ADirectoryThatCannotBeEnteredOrListedGivesThree) {
-  for (const mode_t mode : {0000, 0100, 0600}) {
-    SCOPED_TRACE(mode);
-    TempDir top;
-    top.openToAll();
-    const std::string run = top.file("run");
-    ASSERT_EQ(::mkdir(run.c_str(), 0777), 0);
-    writeFile(run + "/mom.inp", "title\n17\ncruise017.dat\n");
-    ASSERT_EQ(::chmod(run.c_str(), mode), 0);
-    const ChildOutcome child = runInChild(
-        [&] {
-          const CommandOutcome outcome = ::shipmatch::check::run({run.c_str()});
-          const bool refused = outcome.status == checkCouldNotRun && outcome.out.empty() &&
-                               outcome.err.find("Permission denied") != std::string::npos;
-          ::_exit(refused ? 0 : 1);
-        },
-        true);
-    EXPECT_EQ(child.exitStatus, 0) << child.standardError;
-    ::chmod(run.c_str(), 0777);
-  }
 }
 
 TEST(CommandTest, ColourOnlyOnATerminalWithoutNoColor) {
