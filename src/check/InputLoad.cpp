@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "check/FindingKinds.h"
+#include "check/FindingList.h"
 #include "check/Wording.h"
 #include "records/RecordFile.h"
 #include "values/FreeFormReader.h"
@@ -100,6 +101,14 @@ class InputReading {
     if (failure.column > 0) place.column = static_cast<int>(failure.column);
     const bool first = !inputs_.failure;
     if (first) inputs_.failure = failure;
+    const bool more = status == ReadStatus::SyntaxError || status == ReadStatus::ConversionError;
+    // A hostile file may refuse a million lines: the first few are kept
+    // whole, the rest only counted, so that time and memory stay bounded.
+    if (inputs_.refusedKept == findingsListedPerKind) {
+      ++inputs_.refusedNotKept;
+      return more;
+    }
+    ++inputs_.refusedKept;
     const std::string runWould = first ? fmt::format("end here with status {}", failure.message)
                                        : "end here too, once the values before are mended";
     std::string message;
@@ -130,7 +139,7 @@ class InputReading {
     }
     add("value-refused", place, std::move(message), runWould);
     // A refused value inside a record: the next read starts on a fresh one.
-    return status == ReadStatus::SyntaxError || status == ReadStatus::ConversionError;
+    return more;
   }
 
   // The end of the file in the middle of a read.

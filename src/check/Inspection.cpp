@@ -400,6 +400,7 @@ class Inspection {
           "drop them without a word");
     }
     report_.findings.insert(report_.findings.end(), shipFirst, inputs.findings.end());
+    if (inputs.refusedNotKept > 0) report_.findingsNotKept.push_back(KindCount{"value-refused", inputs.refusedNotKept});
 
     // How the run ends is its own steps' verdict.
     if (unforeseen && unforeseen->file != RunFile::Result) return stopBeforeResult();

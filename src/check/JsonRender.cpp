@@ -155,7 +155,7 @@ Json event(const EventFacts& event) {
 
 std::string renderJson(const CheckReport& report, bool events, std::string_view checkerVersion, bool oneLine) {
   const std::array<int, 3> counts = countFindings(report);
-  const FindingList listedFindings = listFindings(report.findings);
+  const FindingList listedFindings = listFindings(report);
   Json findings = Json::array();
   for (const Finding* finding : listedFindings.listed) {
     findings.push_back(Json{{"severity", severityName(finding->severity)},

@@ -192,10 +192,18 @@ struct EventsSummary {
   int unmatched = 0;  // by neither time
 };
 
+// Findings of one kind that were counted and not kept (a hostile file may
+// give millions).
+struct KindCount {
+  std::string kind;
+  int count = 0;
+};
+
 struct CheckReport {
   std::string runDirectory;  // absolute
   PredictedOutcome outcome;
   std::vector<Finding> findings;  // in the order of the run
+  std::vector<KindCount> findingsNotKept{};
   std::optional<ConfigFacts> config;
   std::vector<FileFacts> files;  // in the order the run opens them
   std::optional<SeriesSummary> series;

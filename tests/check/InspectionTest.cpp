@@ -19,6 +19,7 @@
 #include "CheckTestSupport.h"
 #include "LockHolder.h"
 #include "check/FindingKinds.h"
+#include "check/FindingList.h"
 #include "check/Inspection.h"
 #include "check/Verdict.h"
 
@@ -132,6 +133,25 @@ TEST(InputReadingTest, EveryRefusedValueAtItsPlace) {
   EXPECT_EQ(report.outcome.exitStatus, 59);
   const Finding* header = findingOf(report, "value-refused");
   ASSERT_NE(header, nullptr);
+}
+
+// A file refusing every line: the first few refusals are kept whole, the
+// rest counted, in the verdict's counts and the renderings alike.
+TEST(InputReadingTest, ManyRefusedLinesAreCountedNotKept) {
+  TempDir dir;
+  writeSmallRun(dir);
+  std::string refused;
+  for (int line = 0; line < 40; ++line) refused += "x\n";
+  writeFile(dir.file("cruise017.dat"), refused);
+  const CheckReport report = inspectRunDirectory(dir.path());
+  std::size_t kept = 0;
+  for (const Finding& finding : report.findings) kept += finding.kind == "value-refused" ? 1 : 0;
+  EXPECT_EQ(kept, static_cast<std::size_t>(findingsListedPerKind));
+  EXPECT_EQ(countFindings(report)[2], 40);
+  const FindingList list = listFindings(report);
+  ASSERT_EQ(list.notListed.size(), 1u);
+  EXPECT_EQ(list.notListed[0].count, 40 - findingsListedPerKind);
+  EXPECT_EQ(report.outcome.exitStatus, 59);
 }
 
 TEST(InputReadingTest, SilentSurprisesOfTheData) {
