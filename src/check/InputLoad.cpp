@@ -137,6 +137,11 @@ class InputReading {
       default:
         break;
     }
+    if (!file_.valuesShown) {
+      message = fmt::format("a value the run cannot read (message {}), not quoted: the run directory's owner may not "
+                            "read this file",
+                            failure.message);
+    }
     add("value-refused", place, std::move(message), runWould);
     // A refused value inside a record: the next read starts on a fresh one.
     return more;

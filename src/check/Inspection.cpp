@@ -1,5 +1,7 @@
 #include "check/Inspection.h"
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "check/EventAnalysis.h"
 #include "check/InputLoad.h"
@@ -24,6 +27,8 @@
 
 namespace shipmatch::check {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr std::size_t gapsNamed = 3;
 constexpr std::size_t unmatchedLinesNamed = 5;
@@ -253,6 +258,9 @@ class Inspection {
     resultIndex_ =
         addFileIndex(view_.facts(RunFile::Result, FileRole::Result, runFileName(RunFile::Result, config)));
     relateSameFiles(report_.files);
+    for (const std::size_t index : {eventIndex_, shipIndex}) {
+      report_.files[index].valuesShown = ownerMayRead(report_.files[index]);
+    }
     const FileFacts& events = report_.files[eventIndex_];
     const FileFacts& ship = report_.files[shipIndex];
 
@@ -268,6 +276,7 @@ class Inspection {
     const auto waitsAt = [&](RunFile file) {
       return unforeseen && unforeseen->file == file && unforeseen->state == FileState::Pipe;
     };
+    linkedResultFile(report_.files[resultIndex_]);
     if (waitsAt(RunFile::Events)) return stopBeforeResult();
     if (!openInput(events, "event times file", "read no event", !outOfRange)) return quietStopBefore(stopped);
     const UnitPrediction* shipOpen = view_.opened(RunFile::Ship);
@@ -619,6 +628,57 @@ class Inspection {
     }
     bytes.resize(got);
     return bytes;
+  }
+
+  // Whether the owner of the run directory may read `file`, by its
+  // permission bits: a check with more rights than the owner (root looking
+  // into a user's directory) must not show what the owner could not see.
+  bool ownerMayRead(const FileFacts& file) const {
+    struct stat directory {};
+    struct stat info {};
+    if (!file.exists || ::stat(view_.path().c_str(), &directory) != 0 || ::stat(file.accessPath.c_str(), &info) != 0) {
+      return true;
+    }
+    if (directory.st_uid == ::geteuid()) return true;  // the check has the owner's rights, no more
+    if (info.st_uid == directory.st_uid) return (info.st_mode & S_IRUSR) != 0;
+    if (const passwd* owner = ::getpwuid(directory.st_uid)) {
+      std::vector<gid_t> groups(64);
+      int count = static_cast<int>(groups.size());
+      if (::getgrouplist(owner->pw_name, owner->pw_gid, groups.data(), &count) < 0) {
+        groups.resize(static_cast<std::size_t>(count));
+        ::getgrouplist(owner->pw_name, owner->pw_gid, groups.data(), &count);
+      }
+      groups.resize(static_cast<std::size_t>(std::max(count, 0)));
+      if (std::find(groups.begin(), groups.end(), info.st_gid) != groups.end()) return (info.st_mode & S_IRGRP) != 0;
+    }
+    return (info.st_mode & S_IROTH) != 0;
+  }
+
+  // A result file that is a symbolic link out of the run directory, or to a
+  // file of another owner: the run would overwrite the link's target.
+  void linkedResultFile(const FileFacts& file) {
+    std::error_code error;
+    fs::path target = file.accessPath;
+    for (int hops = 0; hops < 40 && fs::is_symlink(target, error); ++hops) {
+      const fs::path next = fs::read_symlink(target, error);
+      if (error) return;
+      target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    if (target == fs::path(file.accessPath)) return;  // no link
+    target = fs::weakly_canonical(target, error);
+    const fs::path directory = fs::canonical(view_.path(), error);
+    if (error) return;
+    const std::string inside = directory.string() + "/";
+    const bool outside = !target.string().starts_with(inside);
+    struct stat owner {};
+    struct stat info {};
+    const bool otherOwner = ::stat(directory.c_str(), &owner) == 0 && ::stat(target.c_str(), &info) == 0 &&
+                            info.st_uid != owner.st_uid;
+    if (!outside && !otherOwner) return;
+    add("result-file-link-elsewhere", Place{file.name, {}, {}},
+        fmt::format("{} is a symbolic link to {}, {}", file.name, target.string(),
+                    outside ? "outside the run directory" : "a file of another owner"),
+        fmt::format("overwrite {}", target.string()));
   }
 
   // Where each fix goes when not at the finding's own place (mom.inp holds

@@ -66,6 +66,9 @@ struct FileFacts {
   // Identity for the same-file test; 0 when the file does not exist.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // False when the run directory's owner may not read the file: a check run
+  // with more rights than the owner then quotes none of its values.
+  bool valuesShown = true;
 };
 
 enum class OutcomeKind { Complete, QuietStop, Fatal, Undetermined };

@@ -514,6 +514,80 @@ TEST(SmallRunTest, AgreesWithTheExampleResultLineByLine) {
   EXPECT_FALSE(report.series->primary.gaps.empty());
 }
 
+// A result file that is a link out of the run directory, or to a file of
+// another owner: a warning naming the file the run would overwrite.
+TEST(SmallRunTest, AResultFileLinkedElsewhereNamesItsTarget) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const TempDir& run, const TempDir& other)> prepare;  // gives the target, or ""
+  };
+  const Case cases[] = {
+      {"a link within the run directory",
+       [](const TempDir& run, const TempDir&) {
+         writeFile(run.file("old.dat"), "old\r\n");
+         fs::create_symlink("old.dat", run.file("shipcr017.dat"));
+         return std::string();
+       }},
+      {"a link to another folder",
+       [](const TempDir& run, const TempDir& other) {
+         writeFile(other.file("kept.dat"), "kept\r\n");
+         fs::create_symlink(other.file("kept.dat"), run.file("shipcr017.dat"));
+         return other.file("kept.dat");
+       }},
+      {"a dangling link to another folder",
+       [](const TempDir& run, const TempDir& other) {
+         fs::create_symlink(other.file("new.dat"), run.file("shipcr017.dat"));
+         return other.file("new.dat");
+       }},
+      {"a link through a link",
+       [](const TempDir& run, const TempDir& other) {
+         fs::create_symlink(other.file("new.dat"), run.file("hop"));
+         fs::create_symlink("hop", run.file("shipcr017.dat"));
+         return other.file("new.dat");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir run;
+    TempDir other;
+    writeSmallRun(run);
+    const std::string target = c.prepare(run, other);
+    const CheckReport report = inspectRunDirectory(run.path());
+    const Finding* linked = findingOf(report, "result-file-link-elsewhere");
+    EXPECT_EQ(linked != nullptr, !target.empty());
+    if (linked != nullptr) {
+      EXPECT_NE(linked->message.find(fs::weakly_canonical(target).string()), std::string::npos) << linked->message;
+    }
+  }
+}
+
+// Checked with more rights than the run directory's owner has, the values of
+// a file the owner may not read are not quoted; a result file linked to
+// another owner's file is a warning.
+TEST(SmallRunTest, WhatTheOwnerMayNotReadOrOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the run directory another owner";
+  TempDir top;
+  top.openToAll();
+  const std::string run = top.file("run");
+  ASSERT_EQ(::mkdir(run.c_str(), 0755), 0);
+  writeFile(top.file("secret.dat"), "topsecret words\n");
+  ASSERT_EQ(::chmod(top.file("secret.dat").c_str(), 0600), 0);
+  writeFile(run + "/mom.inp", "title\n17\n" + top.file("secret.dat") + "\n");
+  writeFile(run + "/times017.dat", "1 0 201 6 0 0\n");
+  writeFile(run + "/mine.dat", "");
+  fs::create_symlink("mine.dat", run + "/shipcr017.dat");
+  ASSERT_EQ(::chown(run.c_str(), 65534, 65534), 0);
+  const CheckReport report = inspectRunDirectory(run);
+  const Finding* refused = findingOf(report, "value-refused");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->message.find("secret"), std::string::npos) << refused->message;
+  EXPECT_NE(refused->message.find("not quoted"), std::string::npos);
+  // mine.dat is root's, in a directory of nobody's.
+  const Finding* linked = findingOf(report, "result-file-link-elsewhere");
+  ASSERT_NE(linked, nullptr);
+  EXPECT_NE(linked->message.find("another owner"), std::string::npos);
+}
+
 // An existing result file against what the example's inputs give: current,
 // or a warning at its first difference.
 TEST(SmallRunTest, TheResultFileIsCurrentOrAWarningWhereItDiffers) {
