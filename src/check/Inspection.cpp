@@ -253,16 +253,16 @@ class Inspection {
 
     eventIndex_ =
         addFileIndex(view_.facts(RunFile::Events, FileRole::EventTimes, runFileName(RunFile::Events, config)));
-    const std::size_t shipIndex =
+    shipIndex_ =
         addFileIndex(view_.facts(RunFile::Ship, FileRole::ShipData, runFileName(RunFile::Ship, config)));
     resultIndex_ =
         addFileIndex(view_.facts(RunFile::Result, FileRole::Result, runFileName(RunFile::Result, config)));
     relateSameFiles(report_.files);
-    for (const std::size_t index : {eventIndex_, shipIndex}) {
+    for (const std::size_t index : {eventIndex_, shipIndex_}) {
       report_.files[index].valuesShown = ownerMayRead(report_.files[index]);
     }
     const FileFacts& events = report_.files[eventIndex_];
-    const FileFacts& ship = report_.files[shipIndex];
+    const FileFacts& ship = report_.files[shipIndex_];
 
     const bool outOfRange = config.runCode.find('*') != std::string::npos;
     const bool stopped = end.kind == RunEnd::Kind::QuietStop;
@@ -687,7 +687,7 @@ class Inspection {
     if (!report_.config || resultIndex_ >= report_.files.size()) return;
     const ConfigFacts& config = *report_.config;
     const FileFacts& events = report_.files[eventIndex_];
-    const FileFacts& ship = report_.files[eventIndex_ + 1];
+    const FileFacts& ship = report_.files[shipIndex_];
     const auto about = [&](const Finding& finding, const FileFacts& file) {
       return finding.place && finding.place->file == file.name;
     };
@@ -695,10 +695,13 @@ class Inspection {
       const std::string_view kind = finding.kind;
       const bool onEvents = about(finding, events);
       const bool onShip = about(finding, ship);
+      // Kinds mended by naming another file: the names come from mom.inp.
+      const bool named = kind == "input-would-be-created-empty" || kind == "input-directory-missing" ||
+                         kind == "input-is-directory" || kind == "input-name-refused";
       if (kind.starts_with("ship-path-") || kind == "empty-series" || kind == "every-event-unmatched" ||
-          (onShip && kind.starts_with("input-"))) {
+          (onShip && named)) {
         finding.hintPlace = config.shipPathPlace;
-      } else if (kind == "event-file-is-result-file" || kind == "no-events" || (onEvents && kind.starts_with("input-"))) {
+      } else if (kind == "event-file-is-result-file" || kind == "no-events" || (onEvents && named)) {
         finding.hintPlace = config.runNumberPlace;
       }
       if (finding.hintPlace && finding.place && finding.hintPlace->file == finding.place->file &&
@@ -741,6 +744,7 @@ class Inspection {
   RunDirectoryView view_;
   CheckReport report_;
   std::size_t eventIndex_ = static_cast<std::size_t>(-1);
+  std::size_t shipIndex_ = static_cast<std::size_t>(-1);
   std::size_t resultIndex_ = static_cast<std::size_t>(-1);
 };
 
