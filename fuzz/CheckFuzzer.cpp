@@ -6,12 +6,14 @@
 // quiet stop, a complete run) and place its first refused value where the
 // loaders fail, and each rendering of the report must stay small.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -61,15 +63,17 @@ void require(bool holds, std::string_view what) {
 }
 
 // One run directory, emptied and refilled for every input. On a tmpfs where
-// there is one: nothing reaches a disk.
+// there is one: nothing reaches a disk. It is named after the process, so
+// that the directories of fuzzers that crashed can be told and removed.
 class RunDirectory {
  public:
   RunDirectory() {
-    const bool shm = ::access("/dev/shm", W_OK) == 0;
-    std::string pattern = (shm ? std::string("/dev/shm") : fs::temp_directory_path().string()) +
-                          "/shipmatch-fuzz-check.XXXXXX";
-    require(::mkdtemp(pattern.data()) != nullptr, "a run directory can be made");
-    path_ = fs::canonical(pattern).string();
+    const fs::path base = ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
+    removeLeftovers(base);
+    const fs::path path = base / (std::string(prefix) + std::to_string(::getpid()));
+    fs::create_directories(path);
+    path_ = fs::canonical(path).string();
+    empty();
   }
   RunDirectory(const RunDirectory&) = delete;
   RunDirectory& operator=(const RunDirectory&) = delete;
@@ -122,11 +126,29 @@ class RunDirectory {
     int before_;
   };
 
+  // The directories of fuzzers that are gone: a crash ends a process
+  // without its destructors.
+  static void removeLeftovers(const fs::path& base) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(base)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with(prefix)) continue;
+      const char* const digits = name.c_str() + prefix.size();
+      char* end = nullptr;
+      const long process = std::strtol(digits, &end, 10);
+      if (end == digits || *end != '\0' || process <= 0) continue;
+      if (::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH) {
+        std::error_code ignored;
+        fs::remove_all(entry.path(), ignored);
+      }
+    }
+  }
+
   void empty() const {
     for (const fs::directory_entry& entry : fs::directory_iterator(path_)) fs::remove_all(entry.path());
   }
 
  private:
+  static constexpr std::string_view prefix = "shipmatch-fuzz-check.";
   std::string path_;
 };
 
