@@ -86,7 +86,7 @@ class RunDirectory {
 
   // `name` as the run opens it from inside the directory; an absolute name
   // or one with a ".." step would lead out of it.
-  bool holds(const std::string& name) const {
+  static bool holds(const std::string& name) {
     const fs::path relative(name);
     return !relative.is_absolute() && std::none_of(relative.begin(), relative.end(), [](const fs::path& step) {
       return step == "..";
@@ -354,7 +354,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string shipName = configFailure ? std::string() : cleanUnitName(shipDataName(config));
   // A ship data path leading out of the directory is not followed.
-  if (!directory.holds(shipName)) return -1;
+  if (!fuzz::RunDirectory::holds(shipName)) return -1;
   const std::string eventFile = configFailure ? std::string() : eventFileName(config);
   if (!configFailure) {
     // The later write wins where the ship data path names another input.
