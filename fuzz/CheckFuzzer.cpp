@@ -313,8 +313,11 @@ void requireWithin(const std::string& rendering, std::size_t bound, std::string_
 // Every rendering of the report, each within its bound; the JSON parses.
 void checkRenderings(const check::CheckReport& report) {
   const std::size_t tableBound = reportBound + perEventBound * report.events.size();
-  requireWithin(check::renderText(report, check::TextOptions{false, false}), reportBound, "the text");
-  requireWithin(check::renderText(report, check::TextOptions{true, true}), tableBound, "the text with events");
+  requireWithin(check::renderText(report, check::TextOptions{}), reportBound, "the text");
+  check::TextOptions everything;
+  everything.colour = true;
+  everything.events = true;
+  requireWithin(check::renderText(report, everything), tableBound, "the text with events");
   const std::string json = check::renderJson(report, false, "fuzz");
   requireWithin(json, reportBound, "the JSON");
   require(nlohmann::json::accept(json), "the JSON parses");
