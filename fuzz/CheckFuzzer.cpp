@@ -1,10 +1,10 @@
 // fuzz_check: shipmatch-check on a run directory made from arbitrary input,
-// held against the run's own loaders on the same files. The bytes before the
+// held against the run itself on the same files. The bytes before the
 // first 0xFF are mom.inp, those up to the next 0xFF the event times file, the
 // rest the ship data file (a part with no separator before it is empty).
-// The check must agree with the loaders on the outcome (a value refused, a
+// The check must agree with the run on the outcome (a value refused, a
 // quiet stop, a complete run) and place its first refused value where the
-// loaders fail, and each rendering of the report must stay small.
+// run's loaders fail, and each rendering of the report must stay small.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -33,20 +33,16 @@
 #include "check/TextRender.h"
 #include "diagnostics/Condition.h"
 #include "diagnostics/DiagnosticText.h"
-#include "loading/EventTable.h"
 #include "loading/RunConfig.h"
-#include "loading/ShipSeries.h"
 #include "records/Units.h"
+#include "run/RunSteps.h"
+#include "run/UnitTableFiles.h"
 
 namespace shipmatch::fuzz {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int configUnit = 1;
-constexpr int eventUnit = 1;
-constexpr int shipUnit = 2;
-constexpr int resultUnit = 3;
 
 // A report names its first few places of each kind and counts the rest:
 // however long the inputs, a rendering without the per-event table stays
@@ -171,8 +167,8 @@ Parts split(const std::uint8_t* data, std::size_t size) {
   return parts;
 }
 
-// What the run makes of the directory, through the loaders the run calls,
-// in the run's order; the result file is opened and closed unwritten.
+// What the run makes of the directory: its own steps over the real files,
+// as shipmatch walks them.
 struct RunOutcome {
   check::OutcomeKind kind = check::OutcomeKind::Complete;
   std::optional<Failure> failure;
@@ -180,43 +176,26 @@ struct RunOutcome {
   int records = 0;
 };
 
-struct Tables {
-  EventTable events;
-  ShipSeries series;
-};
-
-Tables& tables() {
-  static const auto allocated = std::make_unique<Tables>();
-  return *allocated;
-}
-
 RunOutcome fatal(const Failure& failure) {
+  // As the run ends on a fatal failure: every unit closed, failures ignored.
   closeAllUnitsQuietly();
   return RunOutcome{check::OutcomeKind::Fatal, failure, 0, 0};
 }
 
-RunOutcome quietStop() {
-  require(!closeAllUnits(), "the quiet stop closes every unit");
-  return RunOutcome{check::OutcomeKind::QuietStop, std::nullopt, 0, 0};
-}
-
-// The loaders' part of the run, after its configuration, from inside the
-// run directory.
-RunOutcome runLoaders(const RunConfig& config) {
-  if (openUnit(eventUnit, eventFileName(config))) return quietStop();
-  if (openUnit(shipUnit, shipDataName(config))) return quietStop();
-  Tables& loaded = tables();
-  loaded.events.count = 0;
-  loaded.series.count = 0;
-  if (const std::optional<Failure> failure = loadEventTable(unitFile(eventUnit), loaded.events)) return fatal(*failure);
-  require(!closeUnit(eventUnit), "the event file closes");
-  if (const std::optional<Failure> failure = loadShipSeries(unitFile(shipUnit), loaded.series)) return fatal(*failure);
-  require(!closeUnit(shipUnit), "the ship data file closes");
-  if (const std::optional<Failure> failure = openUnit(resultUnit, resultFileName(config))) {
-    return fatal(*failure);
+// The run from its configuration on, from inside the run directory.
+RunOutcome runFrom(const RunConfig& config) {
+  UnitTableFiles files;
+  RunTables tables;
+  const RunEnd end = runFromConfiguration(files, config, tables);
+  switch (end.kind) {
+    case RunEnd::Kind::Fatal:
+      return fatal(*end.failure);
+    case RunEnd::Kind::QuietStop:
+      return RunOutcome{check::OutcomeKind::QuietStop, std::nullopt, 0, 0};
+    case RunEnd::Kind::Complete:
+      break;
   }
-  require(!closeUnit(resultUnit), "the result file closes");
-  return RunOutcome{check::OutcomeKind::Complete, std::nullopt, loaded.events.count, loaded.series.count};
+  return RunOutcome{check::OutcomeKind::Complete, std::nullopt, tables.events->count, tables.series->count};
 }
 
 // The diagnostic as the lines a person sees: without line ends, none empty.
@@ -262,43 +241,44 @@ const char* kindName(check::OutcomeKind kind) {
   return "?";
 }
 
-// The check's first refused value is the loaders' failure: the same status
-// and diagnostic, a finding at its very place, and no refused value earlier
-// in that file or, for a failure in the ship data, in the event file.
+// The check's first refused value is the failure that ends the run: the
+// same status and diagnostic, a finding at its very place, and no refused
+// value earlier in that file or, for a failure in the ship data, in the
+// event file.
 void checkSameFailure(const check::CheckReport& report, const Failure& failure, const std::string& eventFile) {
-  const std::string loaders = fmt::format("the loaders fail with {} in {} at {}:{}", failure.message,
-                                          fileOf(failure.name), failure.line, failure.column);
+  const std::string ending = fmt::format("the run fails with {} in {} at {}:{}", failure.message,
+                                         fileOf(failure.name), failure.line, failure.column);
   require(report.outcome.kind == check::OutcomeKind::Fatal,
-          fmt::format("{}; the check predicts a {} run", loaders, kindName(report.outcome.kind)));
+          fmt::format("{}; the check predicts a {} run", ending, kindName(report.outcome.kind)));
   require(report.outcome.exitStatus == static_cast<int>(failure.condition() & 0xFF) &&
               report.outcome.diagnosticLines == linesOf(composeFailureLines(failure)),
-          fmt::format("{}; the check predicts status {}: {}", loaders, report.outcome.exitStatus,
+          fmt::format("{}; the check predicts status {}: {}", ending, report.outcome.exitStatus,
                       fmt::join(report.outcome.diagnosticLines, " / ")));
   require(std::any_of(report.findings.begin(), report.findings.end(),
                       [&](const check::Finding& finding) { return at(finding, failure); }),
-          fmt::format("{}; the check has no finding there", loaders));
-  const bool shipFailure = failure.unit == shipUnit;
+          fmt::format("{}; the check has no finding there", ending));
+  const bool shipFailure = failure.unit == unitOf(RunFile::Ship);
   const std::string file = fileOf(failure.name);
   for (const check::Finding& finding : report.findings) {
     if (finding.kind != "value-refused" || !finding.place) continue;
     const std::string refusedIn = fileOf(finding.place->file);
     require(!(refusedIn == file && before(*finding.place, failure.line, failure.column)) &&
                 !(shipFailure && refusedIn != file && refusedIn == eventFile),
-            fmt::format("{}; the check refuses a value before, in {} at {}:{}", loaders, refusedIn,
+            fmt::format("{}; the check refuses a value before, in {} at {}:{}", ending, refusedIn,
                         finding.place->line.value_or(0), finding.place->column.value_or(0)));
   }
 }
 
 void checkSameOutcome(const check::CheckReport& report, const RunOutcome& run, const std::string& eventFile) {
   if (run.failure) return checkSameFailure(report, *run.failure, eventFile);
-  require(report.outcome.kind == run.kind, fmt::format("the loaders make a {} run, the check predicts a {} run",
+  require(report.outcome.kind == run.kind, fmt::format("the run makes a {} run, the check predicts a {} run",
                                                        kindName(run.kind), kindName(report.outcome.kind)));
   if (run.kind != check::OutcomeKind::Complete) return;
   require(report.eventsSummary && report.eventsSummary->eventsRead == run.events,
-          fmt::format("the loaders read {} event(s), the check {}", run.events,
+          fmt::format("the run reads {} event(s), the check {}", run.events,
                       report.eventsSummary ? report.eventsSummary->eventsRead : -1));
   require(report.series && report.series->recordsStored == run.records,
-          fmt::format("the loaders store {} record(s), the check {}", run.records,
+          fmt::format("the run stores {} record(s), the check {}", run.records,
                       report.series ? report.series->recordsStored : -1));
   require(run.events == 0 || (report.outcome.resultFile &&
                               report.outcome.resultFile->fate == check::ResultFate::Written &&
@@ -329,13 +309,10 @@ void checkRenderings(const check::CheckReport& report) {
 
 // The run configuration as the run reads it, from inside the run directory.
 std::optional<Failure> readConfiguration(RunConfig& config) {
-  require(!openUnit(configUnit, runConfigName), "mom.inp opens");
-  if (const std::optional<Failure> failure = readRunConfig(unitFile(configUnit), config)) {
-    closeAllUnitsQuietly();
-    return failure;
-  }
-  require(!closeUnit(configUnit), "mom.inp closes");
-  return std::nullopt;
+  UnitTableFiles files;
+  const std::optional<Failure> failure = readConfiguration(files, config);
+  if (failure) closeAllUnitsQuietly();
+  return failure;
 }
 
 }  // namespace
@@ -372,7 +349,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run = fuzz::fatal(*configFailure);
   } else {
     const fuzz::RunDirectory::Inside inside(directory);
-    run = fuzz::runLoaders(config);
+    run = fuzz::runFrom(config);
   }
   fuzz::checkSameOutcome(report, run, eventFile);
   fuzz::checkRenderings(report);
