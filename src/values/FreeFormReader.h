@@ -1,10 +1,10 @@
 // Free-form (list-directed) input of integers and reals from a record file.
 #pragma once
 
-#include <cstdint>
 #include <span>
 
 #include "diagnostics/Failure.h"
+#include "values/FreeFormItem.h"
 #include "values/ReadPlans.h"
 #include "values/ReaderScanMode.h"
 
@@ -19,17 +19,6 @@ enum class ReadStatus {
   ConversionError,  // 64: a well-formed value cannot be converted for its item
   ReadError,        // 39: the system failed a read
   RecordTooLong,    // 22: a record too long for memory
-};
-
-// One item of a read: the caller's storage and its kind. An item that gets a
-// null value, or that follows a slash, is not written.
-struct FreeFormItem {
-  enum class Kind { Int32, Double };
-  Kind kind;
-  void* target;
-
-  explicit FreeFormItem(std::int32_t& value) : kind(Kind::Int32), target(&value) {}
-  explicit FreeFormItem(double& value) : kind(Kind::Double), target(&value) {}
 };
 
 // Fills `items` in order from the file, starting on a fresh record and

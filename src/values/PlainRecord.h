@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "values/FreeFormReader.h"
+#include "values/FreeFormItem.h"
 
 namespace shipmatch {
 
