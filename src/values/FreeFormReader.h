@@ -24,7 +24,8 @@ enum class ReadStatus {
 // Fills `items` in order from the file, starting on a fresh record and
 // dropping the rest of the last record used. After a syntax or conversion
 // error the file's position is at the start of the value at fault. The scan
-// mode changes the speed only; tests pass each mode the processor has.
+// mode changes the speed only, and one the processor lacks gives way to the
+// fastest it has (usableReaderScanMode); tests pass each mode it has.
 // A caller reading record after record hands over the same `plans` each
 // time, which keeps the fastest reading quick.
 ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items,
