@@ -19,7 +19,7 @@ bool avx512RecordAvailable();
 // (readVectorRecord sees to it).
 // False, with the file untouched, for any record the general read must judge.
 // `plans` keeps the reading of the shapes met last (null: none kept).
-bool readAvx512Record(RecordFile& file, std::span<const FreeFormItem> items, ReadPlans* plans);
+[[nodiscard]] bool readAvx512Record(RecordFile& file, std::span<const FreeFormItem> items, ReadPlans* plans);
 
 // The most items one read takes here: one 512-bit register of doubles.
 inline constexpr std::size_t avx512ItemLimit = 8;

@@ -28,7 +28,7 @@ enum class ReadStatus {
 // fastest it has (usableReaderScanMode); tests pass each mode it has.
 // A caller reading record after record hands over the same `plans` each
 // time, which keeps the fastest reading quick.
-ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items,
+[[nodiscard]] ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items,
                       ReaderScanMode mode = fastestReaderScanMode(), ReadPlans* plans = nullptr);
 
 // What a read met besides plain numbers: the notations that leave items
@@ -46,12 +46,12 @@ struct ReadNotes {
 };
 
 // readValues, noting what the read met.
-ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, ReadNotes& notes,
+[[nodiscard]] ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, ReadNotes& notes,
                       ReadPlans* plans = nullptr);
 
 // What a status other than Ok means for `file`, with its place: the value's
 // line and column for a malformed value, the record that was to be fetched
 // for the end of the file and for read failures.
-Failure readFailure(const RecordFile& file, ReadStatus status);
+[[nodiscard]] Failure readFailure(const RecordFile& file, ReadStatus status);
 
 }  // namespace shipmatch

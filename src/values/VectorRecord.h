@@ -14,7 +14,7 @@ namespace shipmatch {
 
 // readVectorRecord in the Avx2 mode; call it only where that mode is
 // available (readVectorRecord sees to it).
-bool readAvx2Record(RecordFile& file, std::span<const FreeFormItem> items);
+[[nodiscard]] bool readAvx2Record(RecordFile& file, std::span<const FreeFormItem> items);
 
 // Takes the next record and fills every item from it, as readValues would,
 // when `mode` is a vector mode and the record is the common kind: whole in
@@ -25,7 +25,7 @@ bool readAvx2Record(RecordFile& file, std::span<const FreeFormItem> items);
 // False otherwise, and the file is left as it was; the items given values by
 // then get the same values again from the general read. Inline: it is tried
 // before every read.
-inline bool readVectorRecord(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode,
+[[nodiscard]] inline bool readVectorRecord(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode,
                              ReadPlans* plans = nullptr) {
   mode = usableReaderScanMode(mode);
   if (mode == ReaderScanMode::Scalar || file.buffered().empty()) return false;

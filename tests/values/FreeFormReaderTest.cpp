@@ -102,11 +102,11 @@ class FreeFormReaderTest : public ::testing::Test {
   // Lines open() puts before the case's text.
   static constexpr std::int64_t leadLines = 1;
 
-  void TearDown() override { closeUnit(unit); }
+  void TearDown() override { static_cast<void>(closeUnit(unit)); }
 
   // Connects the unit to a fresh file holding `content` alone.
   RecordFile& openWhole(const std::string& content) {
-    closeUnit(unit);
+    static_cast<void>(closeUnit(unit));
     writeFile(path_, content);
     if (const std::optional<Failure> failure = openUnit(unit, path_)) {
       throw std::runtime_error("cannot open " + path_ + ": message " + std::to_string(failure->message));

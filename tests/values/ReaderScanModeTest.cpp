@@ -81,7 +81,7 @@ std::vector<ReadTrace> traceReads(const std::string& path, ReaderScanMode mode, 
     for (const std::int32_t integer : integers) trace.values.push_back(static_cast<std::uint32_t>(integer));
     traces.push_back(std::move(trace));
   }
-  closeUnit(unit);
+  static_cast<void>(closeUnit(unit));
   return traces;
 }
 
@@ -175,7 +175,7 @@ class RecordMaker {
 
 class ReaderScanModeTest : public ::testing::Test {
  protected:
-  void TearDown() override { closeUnit(unit); }
+  void TearDown() override { static_cast<void>(closeUnit(unit)); }
 
   TempDir dir_;
 };
@@ -290,7 +290,7 @@ TEST_P(VectorModeTest, RecordsOfOneShapeReadWithOtherItemCounts) {
       for (const double real : reals) trace.values.push_back(std::bit_cast<std::uint64_t>(real));
       traces.push_back(std::move(trace));
     }
-    closeUnit(unit);
+    static_cast<void>(closeUnit(unit));
     return traces;
   };
   const std::vector<ReadTrace> scalar = traceOf(ReaderScanMode::Scalar);
@@ -349,7 +349,7 @@ TEST_P(VectorModeTest, TakesPlainRecordsOnly) {
     } else {
       EXPECT_EQ(positionsOf(file), before) << testing::PrintToString(c.record);
     }
-    closeUnit(unit);
+    static_cast<void>(closeUnit(unit));
   }
 }
 
