@@ -1,9 +1,12 @@
 #include "driver/RunDriver.h"
 
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 
+#include "diagnostics/Condition.h"
 #include "diagnostics/DiagnosticText.h"
 #include "driver/ConsoleEvents.h"
 #include "loading/EventTable.h"
@@ -22,14 +25,38 @@ constexpr int eventUnit = 1;
 constexpr int shipUnit = 2;
 constexpr int resultUnit = 3;
 
+// The diagnostic when memory is too short to compose it as usual: its line
+// alone, put together on the stack.
+void writeLineWithoutMemory(const Failure& failure) noexcept {
+  char line[1024];
+  const std::size_t size = composeDiagnosticLine(line, failure.condition(), failure.unit, failure.name);
+  platform::writeStandardError({line, size});
+}
+
 // The fatal diagnostic: the system error line where there is one, the
 // message line and the traceback; then every unit is closed and the process
-// ends with the condition value as its status.
-[[noreturn]] void failRun(const Failure& failure) {
-  platform::writeStandardError(composeFailureLines(failure) + composeTraceback());
+// ends with the condition value as its status. When memory has run out, the
+// traceback, and then the system error line, are left out.
+[[noreturn]] void failRun(const Failure& failure) noexcept {
+  try {
+    std::string text = composeFailureLines(failure);
+    try {
+      text += composeTraceback();
+    } catch (const std::bad_alloc&) {
+    }
+    platform::writeStandardError(text);
+  } catch (const std::bad_alloc&) {
+    writeLineWithoutMemory(failure);
+  }
   // Records were never held back: closing is all that is left to do.
   closeAllUnitsQuietly();
   platform::exitProcess(failure.condition());
+}
+
+Failure outOfMemory() {
+  Failure failure;
+  failure.message = message::outOfMemory;
+  return failure;
 }
 
 void require(const std::optional<Failure>& failure) {
@@ -52,7 +79,10 @@ RunConfig readConfiguration() {
 
 }  // namespace
 
-void runShipmatch() {
+// Memory that cannot be had anywhere in the run (the tables, the index, a
+// name) ends it with message 41; by the time the handler runs, what the run
+// held has been given back.
+void runShipmatch() try {
   installConsoleEvents();
   const RunConfig config = readConfiguration();
 
@@ -79,6 +109,8 @@ void runShipmatch() {
   }
   require(closeUnit(resultUnit));
   stopRun();
+} catch (const std::bad_alloc&) {
+  failRun(outOfMemory());
 }
 
 }  // namespace shipmatch

@@ -60,7 +60,13 @@ std::optional<Failure> connect(int unit, const platform::OpenedFile& opened, con
     platform::closeFile(opened.handle);
     return unitFailure(message::outOfMemory, unit, resolved, 0);
   }
-  file = RecordFile(unit, resolved, opened, std::move(buffer));
+  try {
+    file = RecordFile(unit, resolved, opened, std::move(buffer));
+  } catch (const std::bad_alloc&) {
+    // No room for the name's copy: the handle is not the file's yet.
+    platform::closeFile(opened.handle);
+    return unitFailure(message::outOfMemory, unit, {}, 0);
+  }
   return std::nullopt;
 }
 
