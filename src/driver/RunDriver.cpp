@@ -1,6 +1,7 @@
 #include "driver/RunDriver.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <optional>
@@ -25,6 +26,21 @@ constexpr int eventUnit = 1;
 constexpr int shipUnit = 2;
 constexpr int resultUnit = 3;
 
+// Whether `bytes` of memory can be had at this moment. Throwing needs memory
+// as well: the C++ runtime keeps a reserve for exceptions, taken when the
+// program starts, and a program started with almost no memory lacks it.
+bool memoryToSpare(std::size_t bytes) noexcept {
+  void* block = std::malloc(bytes);
+  std::free(block);
+  return block != nullptr;
+}
+
+// What a diagnostic takes to compose, traceback included, with room to spare.
+constexpr std::size_t diagnosticMemory = std::size_t{64} << 10;
+// What a run needs at the least before it starts: more than the runtime's
+// reserve for exceptions, so that a run that gets going has that reserve.
+constexpr std::size_t startingMemory = std::size_t{256} << 10;
+
 // The diagnostic when memory is too short to compose it as usual: its line
 // alone, put together on the stack.
 void writeLineWithoutMemory(const Failure& failure) noexcept {
@@ -38,15 +54,19 @@ void writeLineWithoutMemory(const Failure& failure) noexcept {
 // ends with the condition value as its status. When memory has run out, the
 // traceback, and then the system error line, are left out.
 [[noreturn]] void failRun(const Failure& failure) noexcept {
-  try {
-    std::string text = composeFailureLines(failure);
-    try {
-      text += composeTraceback();
-    } catch (const std::bad_alloc&) {
-    }
-    platform::writeStandardError(text);
-  } catch (const std::bad_alloc&) {
+  if (!memoryToSpare(diagnosticMemory)) {
     writeLineWithoutMemory(failure);
+  } else {
+    try {
+      std::string text = composeFailureLines(failure);
+      try {
+        text += composeTraceback();
+      } catch (const std::bad_alloc&) {
+      }
+      platform::writeStandardError(text);
+    } catch (const std::bad_alloc&) {
+      writeLineWithoutMemory(failure);
+    }
   }
   // Records were never held back: closing is all that is left to do.
   closeAllUnitsQuietly();
@@ -83,6 +103,7 @@ RunConfig readConfiguration() {
 // name) ends it with message 41; by the time the handler runs, what the run
 // held has been given back.
 void runShipmatch() try {
+  if (!memoryToSpare(startingMemory)) failRun(outOfMemory());
   installConsoleEvents();
   const RunConfig config = readConfiguration();
 
