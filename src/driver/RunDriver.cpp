@@ -1,5 +1,6 @@
 #include "driver/RunDriver.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -26,20 +27,23 @@ constexpr int eventUnit = 1;
 constexpr int shipUnit = 2;
 constexpr int resultUnit = 3;
 
-// Whether `bytes` of memory can be had at this moment. Throwing needs memory
-// as well: the C++ runtime keeps a reserve for exceptions, taken when the
-// program starts, and a program started with almost no memory lacks it.
-bool memoryToSpare(std::size_t bytes) noexcept {
-  void* block = std::malloc(bytes);
-  std::free(block);
-  return block != nullptr;
+// Whether the run can start at all. Throwing needs memory too: the C++
+// runtime takes a reserve for exceptions before the program starts, and
+// where memory was too short for it, not even a std::bad_alloc could be
+// thrown later. A run that cannot have 256 KiB, well above that reserve,
+// ends at once with message 41. It is asked for in pieces, as the run's
+// own small allocations come, and given back at once.
+bool memoryToStart() noexcept {
+  constexpr std::size_t piece = std::size_t{32} << 10;
+  std::array<void*, 8> pieces{};
+  bool had = true;
+  for (void*& block : pieces) {
+    block = std::malloc(piece);
+    had = had && block != nullptr;
+  }
+  for (void* block : pieces) std::free(block);
+  return had;
 }
-
-// What a diagnostic takes to compose, traceback included, with room to spare.
-constexpr std::size_t diagnosticMemory = std::size_t{64} << 10;
-// What a run needs at the least before it starts: more than the runtime's
-// reserve for exceptions, so that a run that gets going has that reserve.
-constexpr std::size_t startingMemory = std::size_t{256} << 10;
 
 // The diagnostic when memory is too short to compose it as usual: its line
 // alone, put together on the stack.
@@ -54,19 +58,15 @@ void writeLineWithoutMemory(const Failure& failure) noexcept {
 // ends with the condition value as its status. When memory has run out, the
 // traceback, and then the system error line, are left out.
 [[noreturn]] void failRun(const Failure& failure) noexcept {
-  if (!memoryToSpare(diagnosticMemory)) {
-    writeLineWithoutMemory(failure);
-  } else {
+  try {
+    std::string text = composeFailureLines(failure);
     try {
-      std::string text = composeFailureLines(failure);
-      try {
-        text += composeTraceback();
-      } catch (const std::bad_alloc&) {
-      }
-      platform::writeStandardError(text);
+      text += composeTraceback();
     } catch (const std::bad_alloc&) {
-      writeLineWithoutMemory(failure);
     }
+    platform::writeStandardError(text);
+  } catch (const std::bad_alloc&) {
+    writeLineWithoutMemory(failure);
   }
   // Records were never held back: closing is all that is left to do.
   closeAllUnitsQuietly();
@@ -103,7 +103,12 @@ RunConfig readConfiguration() {
 // name) ends it with message 41; by the time the handler runs, what the run
 // held has been given back.
 void runShipmatch() try {
-  if (!memoryToSpare(startingMemory)) failRun(outOfMemory());
+  if (!memoryToStart()) {
+    // Nothing is open yet, and nothing could be thrown.
+    const Failure failure = outOfMemory();
+    writeLineWithoutMemory(failure);
+    platform::exitProcess(failure.condition());
+  }
   installConsoleEvents();
   const RunConfig config = readConfiguration();
 

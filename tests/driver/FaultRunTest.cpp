@@ -122,14 +122,21 @@ TEST(MemoryFaults, RecordTooLongForMemory) {
 }
 
 // No memory for the buffer of a file: every allocation of 64 KiB or more
-// fails, and the first file opened, mom.inp, already needs one. The same
-// preload with a limit of a gibibyte leaves the run whole.
+// fails, and the first file opened, mom.inp, already needs one. With every
+// allocation of 16 bytes or more failing, not even the traceback can be
+// composed: the line comes alone. The same preload with a limit of a
+// gibibyte leaves the run whole.
 TEST(MemoryFaults, NoMemoryForAFileBuffer) {
 #ifdef SHIPMATCH_SANITIZE
   GTEST_SKIP() << "the sanitizers' allocator cannot be replaced by a preloaded one";
 #else
-  const std::pair<const char*, bool> cases[] = {{"65536", true}, {"1073741824", false}};
-  for (const auto& [failingFrom, fails] : cases) {
+  struct Case {
+    const char* failingFrom;
+    bool fails;
+    bool traceback;
+  };
+  const Case cases[] = {{"65536", true, true}, {"16", true, false}, {"1073741824", false, false}};
+  for (const auto& [failingFrom, fails, traceback] : cases) {
     SCOPED_TRACE(failingFrom);
     RunDirectory run("1 0 1 0 0 0\n", "1 1 1 1 1\n");
     ProgramSetup setup;
@@ -137,7 +144,10 @@ TEST(MemoryFaults, NoMemoryForAFileBuffer) {
                          std::string("FAILING_MALLOC_FROM=") + failingFrom};
     const ChildOutcome outcome = runIn(run.dir, setup);
     if (fails) {
-      expectSevere(outcome, 41, "insufficient virtual memory");
+      expectSevere(outcome, 41, "insufficient virtual memory", traceback ? Traceback::Required : Traceback::Optional);
+      if (!traceback) {
+        EXPECT_EQ(outcome.standardError, "forrtl: severe (41): insufficient virtual memory\r\r\n");
+      }
       EXPECT_FALSE(fileExists(run.dir.file("shipcr001.dat")));
     } else {
       expectQuiet(outcome);
