@@ -56,18 +56,17 @@ std::optional<Failure> connect(int unit, const platform::OpenedFile& opened, con
     return unitFailure(reason.message, unit, resolved, reason.showsSystemError ? opened.error : 0);
   }
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[initialBufferSize + readSlack]);
-  if (!buffer) {
-    platform::closeFile(opened.handle);
-    return unitFailure(message::outOfMemory, unit, resolved, 0);
+  if (buffer) {
+    try {
+      file = RecordFile(unit, resolved, opened, std::move(buffer));
+      return std::nullopt;
+    } catch (const std::bad_alloc&) {
+    }
   }
-  try {
-    file = RecordFile(unit, resolved, opened, std::move(buffer));
-  } catch (const std::bad_alloc&) {
-    // No room for the name's copy: the handle is not the file's yet.
-    platform::closeFile(opened.handle);
-    return unitFailure(message::outOfMemory, unit, {}, 0);
-  }
-  return std::nullopt;
+  // No memory for the buffer or for the name's copy: the handle is not the
+  // file's yet.
+  platform::closeFile(opened.handle);
+  return unitFailure(message::outOfMemory, unit, resolved, 0);
 }
 
 }  // namespace
