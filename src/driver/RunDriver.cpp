@@ -3,29 +3,19 @@
 #include <array>
 #include <cstddef>
 #include <cstdlib>
-#include <memory>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "diagnostics/Condition.h"
 #include "diagnostics/DiagnosticText.h"
 #include "driver/ConsoleEvents.h"
-#include "loading/EventTable.h"
-#include "loading/RunConfig.h"
-#include "loading/ShipSeries.h"
-#include "matching/Matcher.h"
-#include "matching/ResultWriter.h"
 #include "platform/Process.h"
 #include "records/Units.h"
+#include "run/RunSteps.h"
+#include "run/UnitTableFiles.h"
 
 namespace shipmatch {
 namespace {
-
-constexpr int configUnit = 1;
-constexpr int eventUnit = 1;
-constexpr int shipUnit = 2;
-constexpr int resultUnit = 3;
 
 // Whether the run can start at all. Throwing needs memory too: the C++
 // runtime takes a reserve for exceptions before the program starts, and
@@ -79,24 +69,6 @@ Failure outOfMemory() {
   return failure;
 }
 
-void require(const std::optional<Failure>& failure) {
-  if (failure) failRun(*failure);
-}
-
-// The plain stop: every unit closed, nothing printed, status 0.
-[[noreturn]] void stopRun() {
-  require(closeAllUnits());
-  platform::exitProcess(0);
-}
-
-RunConfig readConfiguration() {
-  RunConfig config;
-  require(openUnit(configUnit, runConfigName));
-  require(readRunConfig(unitFile(configUnit), config));
-  require(closeUnit(configUnit));
-  return config;
-}
-
 }  // namespace
 
 // Memory that cannot be had anywhere in the run (the tables, the index, a
@@ -110,31 +82,13 @@ void runShipmatch() try {
     platform::exitProcess(failure.condition());
   }
   installConsoleEvents();
-  const RunConfig config = readConfiguration();
-
-  // Either input failing to open is the quiet stop.
-  if (openUnit(eventUnit, eventFileName(config))) stopRun();
-  if (openUnit(shipUnit, shipDataName(config))) stopRun();
-
+  UnitTableFiles files;
   // Both tables live until the process ends.
-  const auto events = std::make_unique<EventTable>();
-  require(loadEventTable(unitFile(eventUnit), *events));
-  require(closeUnit(eventUnit));
-  const auto series = std::make_unique<ShipSeries>();
-  require(loadShipSeries(unitFile(shipUnit), *series));
-  require(closeUnit(shipUnit));
-
-  require(openUnit(resultUnit, resultFileName(config)));
-  if (events->count > 0) {
-    const ShipIndex index = buildShipIndex(*series);
-    MatchCursor cursor;
-    RecordFile& result = unitFile(resultUnit);
-    for (int row = 0; row < events->count; ++row) {
-      require(writeMatchRow(result, matchEvent(events->rows[static_cast<std::size_t>(row)], *series, index, cursor)));
-    }
-  }
-  require(closeUnit(resultUnit));
-  stopRun();
+  RunTables tables;
+  const RunEnd end = walkRun(files, tables);
+  if (end.kind == RunEnd::Kind::Fatal) failRun(*end.failure);
+  // Complete, or the quiet stop: every unit is closed, nothing printed.
+  platform::exitProcess(0);
 } catch (const std::bad_alloc&) {
   failRun(outOfMemory());
 }
