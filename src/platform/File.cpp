@@ -124,9 +124,10 @@ long readBlock(FileHandle handle, char* buffer, std::size_t size) {
   }
 }
 
-int writeBlock(FileHandle handle, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(handle, data, size);
+int writeBlock(FileHandle handle, const char* data, std::size_t size, std::size_t& written) {
+  written = 0;
+  while (written < size) {
+    const ssize_t put = ::write(handle, data + written, size - written);
     if (put < 0) {
       if (errno == EINTR) {
         continue;
@@ -136,10 +137,22 @@ int writeBlock(FileHandle handle, const char* data, std::size_t size) {
     if (put == 0) {
       return EIO;  // the kernel took nothing and gave no reason
     }
-    data += put;
-    size -= static_cast<std::size_t>(put);
+    written += static_cast<std::size_t>(put);
   }
   return 0;
+}
+
+int writeBlock(FileHandle handle, const char* data, std::size_t size) {
+  std::size_t written = 0;
+  return writeBlock(handle, data, size, written);
+}
+
+int cutBack(FileHandle handle, std::size_t bytes) {
+  const off_t position = ::lseek(handle, -static_cast<off_t>(bytes), SEEK_CUR);
+  if (position < 0) {
+    return errno;
+  }
+  return setEndOfFile(handle);
 }
 
 int setEndOfFile(FileHandle handle) {

@@ -42,8 +42,14 @@ bool refusesAccess(int code);
 [[nodiscard]] long readBlock(FileHandle handle, char* buffer, std::size_t size);
 
 // Writes all `size` bytes at the current position, with one write(2) unless
-// the kernel takes fewer bytes. Gives 0 or errno.
+// the kernel takes fewer bytes. Gives 0 or errno; `written` is how many
+// bytes went out, which on a failure may be some but not all.
+[[nodiscard]] int writeBlock(FileHandle handle, const char* data, std::size_t size, std::size_t& written);
 [[nodiscard]] int writeBlock(FileHandle handle, const char* data, std::size_t size);
+
+// Takes the last `bytes` written back off the file: the position moves back
+// by them and the file ends there. Gives 0 or errno.
+[[nodiscard]] int cutBack(FileHandle handle, std::size_t bytes);
 
 // Sets the end of the file at the current position. Gives 0 or errno.
 [[nodiscard]] int setEndOfFile(FileHandle handle);

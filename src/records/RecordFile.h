@@ -96,7 +96,9 @@ class RecordFile {
   // --- Output ---
 
   // Writes `record` followed by CR LF with one write; the first record on a
-  // regular file cuts the file after itself. Gives the failure (47 or 38).
+  // regular file cuts the file after itself. Gives the failure (47 or 38). A
+  // regular file keeps whole records only: what a failed write put out of
+  // its record is taken back off the file.
   [[nodiscard]] std::optional<Failure> writeRecord(std::string_view record);
 
   // --- Failures and the end ---
@@ -125,6 +127,7 @@ class RecordFile {
   std::string name_;  // the resolved name, shown in diagnostics
   platform::FileHandle handle_ = platform::invalidHandle;
   bool readOnly_ = false;
+  bool regularFile_ = false;
   bool truncatePending_ = false;
   std::unique_ptr<char[]> buffer_;  // read-ahead, capacity_ plus readSlack
   std::size_t capacity_ = 0;

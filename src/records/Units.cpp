@@ -71,12 +71,17 @@ bool refusedName(std::string_view name, const std::optional<std::string>& curren
                                RecordFile& file) {
   if (opened.error != 0) return openFailure(unit, opened.error, resolved);
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[initialBufferSize + readSlack]);
-  if (!buffer) {
-    static_cast<void>(platform::closeFile(opened.handle));
-    return unitFailure(message::outOfMemory, unit, resolved, 0);
+  if (buffer) {
+    try {
+      file = RecordFile(unit, resolved, opened, std::move(buffer));
+      return std::nullopt;
+    } catch (const std::bad_alloc&) {
+    }
   }
-  file = RecordFile(unit, resolved, opened, std::move(buffer));
-  return std::nullopt;
+  // No memory for the buffer or for the name's copy: the handle is not the
+  // file's yet.
+  static_cast<void>(platform::closeFile(opened.handle));
+  return unitFailure(message::outOfMemory, unit, resolved, 0);
 }
 
 }  // namespace
