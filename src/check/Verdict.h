@@ -16,7 +16,7 @@ inline constexpr int checkCouldNotRun = 3;   // usage, or the check could not ru
 
 // 2 when the run would stop quietly, fail or give no usable result, else 1
 // for any warning, else 0.
-int checkExitStatus(const CheckReport& report);
+[[nodiscard]] int checkExitStatus(const CheckReport& report);
 
 // Findings by severity: info, warning, stop.
 std::array<int, 3> countFindings(const CheckReport& report);

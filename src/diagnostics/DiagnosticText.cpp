@@ -1,6 +1,9 @@
 #include "diagnostics/DiagnosticText.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,34 +17,49 @@ namespace {
 constexpr int tracebackRowLimit = 20;
 constexpr char systemErrorLabel[] = "forrtl";
 
-// The message text with "%d" replaced by the unit and "%s" by the name.
-std::string fillTemplate(std::string_view text, int unit, std::string_view name) {
-  std::string filled;
-  filled.reserve(text.size() + name.size() + 8);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 'd' || text[i + 1] == 's')) {
-      if (text[i + 1] == 'd') {
-        filled += std::to_string(unit);
-      } else {
-        filled += name;
-      }
-      ++i;
-    } else {
-      filled += text[i];
-    }
-  }
-  return filled;
-}
-
 }  // namespace
 
 std::string composeDiagnosticLine(ConditionValue condition, int unit, std::string_view name) {
-  std::string line(severityLabel(severityOf(condition)));
-  line += " (";
-  line += std::to_string(messageNumberOf(condition));
-  line += "): ";
-  line += fillTemplate(messageTemplate(messageNumberOf(condition)), unit, name);
+  // Room for the widest filling: two numbers of up to 11 characters, the
+  // name, and the fixed text around them.
+  std::string line(severityLabel(severityOf(condition)).size() + messageTemplate(messageNumberOf(condition)).size() +
+                       name.size() + 32,
+                   '\0');
+  line.resize(composeDiagnosticLine(line, condition, unit, name));
   return line;
+}
+
+std::size_t composeDiagnosticLine(std::span<char> out, ConditionValue condition, int unit,
+                                  std::string_view name) noexcept {
+  std::size_t used = 0;
+  const auto append = [&](std::string_view piece) {
+    const std::size_t taken = std::min(piece.size(), out.size() - used);
+    piece.copy(out.data() + used, taken);
+    used += taken;
+  };
+  const auto appendNumber = [&](int number) {
+    char digits[16];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    append({digits, static_cast<std::size_t>(end - digits)});
+  };
+  append(severityLabel(severityOf(condition)));
+  append(" (");
+  appendNumber(messageNumberOf(condition));
+  append("): ");
+  const std::string_view text = messageTemplate(messageNumberOf(condition));
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 'd' || text[i + 1] == 's')) {
+      if (text[i + 1] == 'd') {
+        appendNumber(unit);
+      } else {
+        append(name);
+      }
+      ++i;
+    } else {
+      append(text.substr(i, 1));
+    }
+  }
+  return used;
 }
 
 std::string composeSystemErrorLine(int osError) {

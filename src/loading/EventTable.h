@@ -40,7 +40,7 @@ class EventReader {
   // One free-form read of six integers into `row` (tag, ignored, day, hour,
   // minute, second); on Ok the row's eventDay is set as well. With `notes`,
   // what the read met is noted there.
-  ReadStatus readEvent(EventRecord& row, ReadNotes* notes = nullptr);
+  [[nodiscard]] ReadStatus readEvent(EventRecord& row, ReadNotes* notes = nullptr);
 
  private:
   RecordFile& file_;
@@ -52,6 +52,6 @@ class EventReader {
 // Reads events from `file` until its end or the capacity; a last event cut
 // short by the end of the file is dropped. Gives the failure of a read that
 // fails otherwise.
-std::optional<Failure> loadEventTable(RecordFile& file, EventTable& table);
+[[nodiscard]] std::optional<Failure> loadEventTable(RecordFile& file, EventTable& table);
 
 }  // namespace shipmatch

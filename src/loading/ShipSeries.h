@@ -65,7 +65,7 @@ class ShipReader {
 
   // One free-form read of five reals into columns(). With `notes`, what the
   // read met is noted there.
-  ReadStatus readRecord(ReadNotes* notes = nullptr) {
+  [[nodiscard]] ReadStatus readRecord(ReadNotes* notes = nullptr) {
     return notes != nullptr ? readValues(file_, items_, *notes, &plans_)
                             : readValues(file_, items_, fastestReaderScanMode(), &plans_);
   }
@@ -81,6 +81,6 @@ class ShipReader {
 // Reads five-real records from `file` until its end or the read limit,
 // storing those that pass the screening. Gives the failure of a read that
 // fails otherwise than by the end of the file.
-std::optional<Failure> loadShipSeries(RecordFile& file, ShipSeries& series);
+[[nodiscard]] std::optional<Failure> loadShipSeries(RecordFile& file, ShipSeries& series);
 
 }  // namespace shipmatch

@@ -46,11 +46,11 @@ int lockForSharing(FileHandle handle, bool readOnly) {
 int statOrClose(FileHandle handle, struct stat& info) {
   if (::fstat(handle, &info) == 0) return 0;
   const int code = errno;
-  closeFile(handle);
+  static_cast<void>(closeFile(handle));
   return code;
 }
 
-OpenedFile failedOpen(int code) {
+[[nodiscard]] OpenedFile failedOpen(int code) {
   OpenedFile opened;
   opened.error = code;
   return opened;
@@ -60,7 +60,7 @@ OpenedFile failedOpen(int code) {
 // and writing makes the program a writer of its own pipe, whose end then never
 // comes; so it is opened for the one use alone. The open waits for the other
 // end.
-OpenedFile openPipe(const std::string& name, OpenUse use) {
+[[nodiscard]] OpenedFile openPipe(const std::string& name, OpenUse use) {
   const FileHandle handle = openRetrying(name.c_str(), (use == OpenUse::Read ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
   if (handle < 0) return failedOpen(errno);
   OpenedFile opened;
@@ -94,13 +94,13 @@ OpenedFile openShared(const std::string& name, OpenUse use) {
   struct stat info {};
   if (const int code = statOrClose(handle, info)) return failedOpen(code);
   if (S_ISDIR(info.st_mode)) {
-    closeFile(handle);
+    static_cast<void>(closeFile(handle));
     return failedOpen(EISDIR);
   }
   const bool regularFile = S_ISREG(info.st_mode);
   if (regularFile) {
     if (const int code = lockForSharing(handle, readOnly); code != 0) {
-      closeFile(handle);
+      static_cast<void>(closeFile(handle));
       return failedOpen(code);
     }
   }
@@ -124,9 +124,10 @@ long readBlock(FileHandle handle, char* buffer, std::size_t size) {
   }
 }
 
-int writeBlock(FileHandle handle, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(handle, data, size);
+int writeBlock(FileHandle handle, const char* data, std::size_t size, std::size_t& written) {
+  written = 0;
+  while (written < size) {
+    const ssize_t put = ::write(handle, data + written, size - written);
     if (put < 0) {
       if (errno == EINTR) {
         continue;
@@ -136,10 +137,22 @@ int writeBlock(FileHandle handle, const char* data, std::size_t size) {
     if (put == 0) {
       return EIO;  // the kernel took nothing and gave no reason
     }
-    data += put;
-    size -= static_cast<std::size_t>(put);
+    written += static_cast<std::size_t>(put);
   }
   return 0;
+}
+
+int writeBlock(FileHandle handle, const char* data, std::size_t size) {
+  std::size_t written = 0;
+  return writeBlock(handle, data, size, written);
+}
+
+int cutBack(FileHandle handle, std::size_t bytes) {
+  const off_t position = ::lseek(handle, -static_cast<off_t>(bytes), SEEK_CUR);
+  if (position < 0) {
+    return errno;
+  }
+  return setEndOfFile(handle);
 }
 
 int setEndOfFile(FileHandle handle) {

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -91,16 +92,43 @@ void onConsoleSignal(int signalNumber) {
 
 }  // namespace
 
-void writeStandardError(std::string_view text) {
-  std::string translated;
-  translated.reserve(text.size() + text.size() / 16 + 8);
-  for (const char c : text) {
-    if (c == '\n') {
-      translated += '\r';
-    }
-    translated += c;
+bool holdStandardDescriptors() noexcept {
+  for (const int descriptor : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF) continue;
+    // open gives the lowest free descriptor, which is this one. Where there
+    // is no /dev/null, a path handle of the root holds the place: reads and
+    // writes on it fail, and nothing of the run's files is behind it.
+    int opened = ::open("/dev/null", O_RDWR);
+    if (opened < 0) opened = ::open("/", O_PATH);
+    if (opened != descriptor) return false;
   }
-  writeAll(translated.data(), translated.size());
+  return true;
+}
+
+void ignoreWriteSignals() noexcept {
+  struct sigaction action {};
+  action.sa_handler = SIG_IGN;
+  sigemptyset(&action.sa_mask);
+  for (const int signalNumber : {SIGPIPE, SIGXFSZ}) {
+    ::sigaction(signalNumber, &action, nullptr);
+  }
+}
+
+void writeStandardError(std::string_view text) noexcept {
+  // Each LF takes two bytes; the buffer goes out whenever it is full.
+  char translated[8192];
+  std::size_t used = 0;
+  for (const char c : text) {
+    if (used + 2 > sizeof translated) {
+      writeAll(translated, used);
+      used = 0;
+    }
+    if (c == '\n') {
+      translated[used++] = '\r';
+    }
+    translated[used++] = c;
+  }
+  writeAll(translated, used);
 }
 
 void writeStandardErrorRaw(const char* data, std::size_t size) noexcept { writeAll(data, size); }

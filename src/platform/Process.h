@@ -9,9 +9,19 @@
 
 namespace shipmatch::platform {
 
-// Standard error as a text stream: every LF goes out as CR LF. The whole
-// text is written with one write(2) where the kernel takes it at once.
-void writeStandardError(std::string_view text);
+// Makes sure descriptors 0, 1 and 2 are open, opening /dev/null on any that
+// is closed, so that no file the run opens can become standard input, output
+// or error. Called first of all. False when a closed one could not be filled.
+[[nodiscard]] bool holdStandardDescriptors() noexcept;
+
+// Ignores SIGPIPE and SIGXFSZ: a reader gone from a pipe and a file size
+// limit then fail the write (EPIPE, EFBIG) instead of ending the process.
+void ignoreWriteSignals() noexcept;
+
+// Standard error as a text stream: every LF goes out as CR LF. A text of up
+// to 4 KiB is written with one write(2) where the kernel takes it at once.
+// Allocates nothing, so it works when memory has run out.
+void writeStandardError(std::string_view text) noexcept;
 
 // Writes raw bytes to standard error with write(2) only: safe inside a
 // signal handler. No LF translation.

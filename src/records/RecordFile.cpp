@@ -22,6 +22,7 @@ RecordFile::RecordFile(int unit, std::string name, const platform::OpenedFile& o
       name_(std::move(name)),
       handle_(opened.handle),
       readOnly_(opened.readOnly),
+      regularFile_(opened.regularFile),
       truncatePending_(opened.regularFile),
       buffer_(std::move(buffer)),
       capacity_(initialBufferSize) {}
@@ -39,6 +40,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   name_ = std::move(other.name_);
   handle_ = std::exchange(other.handle_, platform::invalidHandle);
   readOnly_ = other.readOnly_;
+  regularFile_ = other.regularFile_;
   truncatePending_ = other.truncatePending_;
   buffer_ = std::move(other.buffer_);
   capacity_ = other.capacity_;
@@ -170,8 +172,12 @@ std::optional<Failure> RecordFile::writeRecord(std::string_view record) {
   outputRecord_.assign(record);
   outputRecord_ += carriageReturn;
   outputRecord_ += lineFeed;
-  if (const int code = platform::writeBlock(handle_, outputRecord_.data(), outputRecord_.size())) {
+  std::size_t written = 0;
+  if (const int code = platform::writeBlock(handle_, outputRecord_.data(), outputRecord_.size(), written)) {
     osError_ = code;
+    // The file ends with the last whole record, not with part of this one.
+    // Taking it back may fail as well; the write's error is the one told.
+    if (written > 0 && regularFile_) static_cast<void>(platform::cutBack(handle_, written));
     return failure(message::writeError);
   }
   if (truncatePending_) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -41,9 +42,13 @@ TEST(DiagnosticLine, LabelNumberAndFilledText) {
        "forrtl: error (200): program aborting due to control-BREAK event\r\n"},
       {conditionValue(Severity::Info, 24), 7, "x", "forrtl: info (24): end-of-file during read, unit 7, file x\r\n"},
       {conditionValue(Severity::Plain, 38), 3, "r", "forrtl (38): error during write, unit 3, file r\r\n"},
+      {severeCondition(38), INT_MIN, "r", "forrtl: severe (38): error during write, unit -2147483648, file r\r\n"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(composeDiagnosticLine(c.condition, c.unit, c.name), c.line);
+    // Put together without allocating, in a buffer too short for it: its start.
+    char start[24];
+    EXPECT_EQ(std::string_view(start, composeDiagnosticLine(start, c.condition, c.unit, c.name)), c.line.substr(0, 24));
   }
 }
 

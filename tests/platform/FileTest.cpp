@@ -27,7 +27,7 @@ class OpenSharedTest : public ::testing::Test {
   }
   void TearDown() override {
     for (const FileHandle handle : opened_) {
-      closeFile(handle);
+      static_cast<void>(closeFile(handle));
     }
   }
 
@@ -141,14 +141,25 @@ TEST(FileBlocks, WriteThenCutAtThePosition) {
   ASSERT_EQ(outcome.error, 0);
   EXPECT_EQ(writeBlock(outcome.handle, "ab\r\n", 4), 0);
   EXPECT_EQ(setEndOfFile(outcome.handle), 0);
-  EXPECT_EQ(closeFile(outcome.handle), 0);
   EXPECT_EQ(readFile(name), "ab\r\n");
+  // What was written last taken back off: the next write goes where it began.
+  std::size_t written = 0;
+  EXPECT_EQ(writeBlock(outcome.handle, "cd\r\n", 4, written), 0);
+  EXPECT_EQ(written, 4u);
+  EXPECT_EQ(cutBack(outcome.handle, 3), 0);
+  EXPECT_EQ(readFile(name), "ab\r\nc");
+  EXPECT_EQ(writeBlock(outcome.handle, "e", 1), 0);
+  EXPECT_EQ(closeFile(outcome.handle), 0);
+  EXPECT_EQ(readFile(name), "ab\r\nce");
 }
 
 TEST(FileBlocks, FailuresGiveErrno) {
   const OpenedFile full = openShared("/dev/full");
   ASSERT_EQ(full.error, 0);
   EXPECT_EQ(writeBlock(full.handle, "x\r\n", 3), ENOSPC);
+  std::size_t written = 1;
+  EXPECT_EQ(writeBlock(full.handle, "x\r\n", 3, written), ENOSPC);
+  EXPECT_EQ(written, 0u);
   EXPECT_EQ(closeFile(full.handle), 0);
   EXPECT_EQ(closeFile(full.handle), EBADF);
   char byte;

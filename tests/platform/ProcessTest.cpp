@@ -27,6 +27,15 @@ TEST(StandardError, WritesEveryLineFeedAsCarriageReturnLineFeed) {
   EXPECT_EQ(child.exitStatus, 0);
   EXPECT_EQ(child.standardError, "one\r\ntwo\r\r\n\r\nendraw\n");
   EXPECT_EQ(child.standardOutput, "");
+
+  // A text longer than one write takes: it goes out in pieces, whole.
+  std::string text;
+  std::string written;
+  for (int line = 0; line < 3000; ++line) {
+    text += std::to_string(line) + "\n";
+    written += std::to_string(line) + "\r\n";
+  }
+  EXPECT_EQ(runInChild([&] { writeStandardError(text); }).standardError, written);
 }
 
 TEST(ExitProcess, StatusIsTheLowEightBits) {
