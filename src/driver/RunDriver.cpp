@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "diagnostics/Condition.h"
 #include "diagnostics/DiagnosticText.h"
 #include "driver/ConsoleEvents.h"
 #include "loading/EventTable.h"
@@ -11,6 +12,7 @@
 #include "loading/ShipSeries.h"
 #include "matching/Matcher.h"
 #include "matching/ResultWriter.h"
+#include "matching/StreamMatcher.h"
 #include "platform/Process.h"
 #include "records/Units.h"
 
@@ -42,6 +44,23 @@ void require(const std::optional<Failure>& failure) {
   platform::exitProcess(0);
 }
 
+Failure outOfMemory() {
+  Failure failure;
+  failure.message = message::outOfMemory;
+  return failure;
+}
+
+// Writes the result file, one line for each of `count` events in order,
+// and ends the run.
+template <typename RowOf>
+[[noreturn]] void writeResult(const RunConfig& config, int count, RowOf rowOf) {
+  require(openUnit(resultUnit, resultFileName(config)));
+  RecordFile& result = unitFile(resultUnit);
+  for (std::size_t row = 0; row < static_cast<std::size_t>(count); ++row) require(writeMatchRow(result, rowOf(row)));
+  require(closeUnit(resultUnit));
+  stopRun();
+}
+
 RunConfig readConfiguration() {
   RunConfig config;
   require(openUnit(configUnit, runConfigName));
@@ -60,25 +79,27 @@ void runShipmatch() {
   if (openUnit(eventUnit, eventFileName(config))) stopRun();
   if (openUnit(shipUnit, shipDataName(config))) stopRun();
 
-  // Both tables live until the process ends.
-  const auto events = std::make_unique<EventTable>();
+  // The tables live until the process ends.
+  const EventTableMemory events = allocateEventTable();
+  if (!events) failRun(outOfMemory());
   require(loadEventTable(unitFile(eventUnit), *events));
   require(closeUnit(eventUnit));
+  std::optional<StreamMatcher> matcher = StreamMatcher::forEvents(*events);
+  if (!matcher) failRun(outOfMemory());
+  if (matcher->streams()) {
+    require(readShipRecords(unitFile(shipUnit), [&matcher](const ShipRecord& record) { matcher->offer(record); }));
+    require(closeUnit(shipUnit));
+    writeResult(config, events->count, [&](std::size_t row) { return matcher->matchRow(events->rows[row], row); });
+  }
+
+  // Events crowded closer than the window: the series is kept and indexed.
   const auto series = std::make_unique<ShipSeries>();
   require(loadShipSeries(unitFile(shipUnit), *series));
   require(closeUnit(shipUnit));
-
-  require(openUnit(resultUnit, resultFileName(config)));
-  if (events->count > 0) {
-    const ShipIndex index = buildShipIndex(*series);
-    MatchCursor cursor;
-    RecordFile& result = unitFile(resultUnit);
-    for (int row = 0; row < events->count; ++row) {
-      require(writeMatchRow(result, matchEvent(events->rows[static_cast<std::size_t>(row)], *series, index, cursor)));
-    }
-  }
-  require(closeUnit(resultUnit));
-  stopRun();
+  const ShipIndex index = events->count > 0 ? buildShipIndex(*series) : ShipIndex{};
+  MatchCursor cursor;
+  writeResult(config, events->count,
+              [&](std::size_t row) { return matchEvent(events->rows[row], *series, index, cursor); });
 }
 
 }  // namespace shipmatch

@@ -80,7 +80,8 @@ TEST(MemoryFaults, RecordTooLongForMemory) {
 
 // No memory for the buffer of a file: every allocation of 64 KiB or more
 // fails, and the first file opened, mom.inp, already needs one. The same
-// preload with a limit of a gibibyte leaves the run whole.
+// preload with a limit of a gibibyte leaves the run whole. The program is
+// the same, linked dynamically so that its allocator can be replaced.
 TEST(MemoryFaults, NoMemoryForAFileBuffer) {
 #ifdef SHIPMATCH_SANITIZE
   GTEST_SKIP() << "the sanitizers' allocator cannot be replaced by a preloaded one";
@@ -92,7 +93,7 @@ TEST(MemoryFaults, NoMemoryForAFileBuffer) {
     ProgramSetup setup;
     setup.environment = {std::string("LD_PRELOAD=") + SHIPMATCH_FAILING_MALLOC,
                          std::string("FAILING_MALLOC_FROM=") + failingFrom};
-    const ChildOutcome outcome = runIn(run.dir, setup);
+    const ChildOutcome outcome = runProgram(SHIPMATCH_DYNAMIC_EXECUTABLE, run.dir.path(), setup);
     if (fails) {
       expectSevere(outcome, 41, "insufficient virtual memory");
       EXPECT_FALSE(fileExists(run.dir.file("shipcr001.dat")));

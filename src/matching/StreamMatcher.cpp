@@ -1,0 +1,142 @@
+#include "matching/StreamMatcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "platform/Memory.h"
+
+namespace shipmatch {
+
+namespace {
+
+// The first position in [0, count) where `far` no longer holds (count when
+// it holds throughout), `far` being true on a leading run of positions.
+// The search gallops out from `from`: a record near the one before costs a
+// step or two.
+template <typename Far>
+std::size_t firstNotFar(std::size_t from, std::size_t count, Far far) {
+  const auto firstIn = [&](std::size_t low, std::size_t high) {
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (far(middle)) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    return low;
+  };
+  if (from < count && far(from)) {
+    std::size_t low = from + 1;  // far(low - 1)
+    std::size_t step = 1;
+    while (low + step - 1 < count && far(low + step - 1)) {
+      low += step;
+      step *= 2;
+    }
+    return firstIn(low, std::min(low + step - 1, count));
+  }
+  std::size_t high = std::min(from, count);  // high == count or not far(high)
+  std::size_t step = 1;
+  while (high >= step && !far(high - step)) {
+    high -= step;
+    step *= 2;
+  }
+  return firstIn(high >= step ? high - step + 1 : 0, high);
+}
+
+}  // namespace
+
+void StreamMatcher::TableRelease::operator()(void* table) const noexcept { platform::unmapFilledTable(table, bytes); }
+
+std::optional<StreamMatcher> StreamMatcher::forEvents(const EventTable& events) {
+  StreamMatcher matcher;
+  const std::size_t count = static_cast<std::size_t>(events.count);
+  matcher.count_ = count;
+  if (count == 0) return matcher;
+  const auto dayOf = [&](std::size_t event) { return events.rows[event].eventDay; };
+  // Event times are mostly written in order: their slots then need no map.
+  bool inOrder = true;
+  for (std::size_t event = 1; event < count && inOrder; ++event) inOrder = !(dayOf(event) < dayOf(event - 1));
+  const std::size_t slotBytes = count * sizeof(Slot);
+  const std::size_t bytes = slotBytes + (inOrder ? 0 : 2 * count * sizeof(std::int32_t));
+  matcher.table_ = {platform::mapFilledTable(bytes), TableRelease{bytes}};
+  if (!matcher.table_) return std::nullopt;
+  auto* const base = static_cast<char*>(matcher.table_.get());
+  matcher.slots_ = reinterpret_cast<Slot*>(base);
+
+  std::int32_t* eventAt = nullptr;
+  if (!inOrder) {
+    eventAt = reinterpret_cast<std::int32_t*>(base + slotBytes);
+    matcher.positionOf_ = eventAt + count;
+    std::iota(eventAt, eventAt + count, 0);
+    std::sort(eventAt, eventAt + count, [&](std::int32_t a, std::int32_t b) {
+      return dayOf(static_cast<std::size_t>(a)) < dayOf(static_cast<std::size_t>(b));
+    });
+  }
+  for (std::size_t position = 0; position < count; ++position) {
+    const std::size_t event = inOrder ? position : static_cast<std::size_t>(eventAt[position]);
+    if (!inOrder) matcher.positionOf_[event] = static_cast<std::int32_t>(position);
+    matcher.slots_[position] = Slot{dayOf(event), matchWindow, missingMarker, missingMarker, matchWindow, missingMarker};
+  }
+  for (std::size_t position = crowdLimit; position < count; ++position) {
+    if (matcher.slots_[position].day - matcher.slots_[position - crowdLimit].day < 2 * matchWindow) {
+      matcher.streams_ = false;
+      break;
+    }
+  }
+  return matcher;
+}
+
+// fl(time - day) falls as the day grows: the days near enough to `time` are
+// the positions from firstWithin on, up to the first day that lies the
+// window or more above it. The cursor of the record before is nearly always
+// still right, or one step off.
+std::size_t StreamMatcher::firstWithin(double time, std::size_t from) const {
+  const auto far = [&](std::size_t position) { return !(time - slots_[position].day < matchWindow); };
+  if (from < count_ && !far(from) && (from == 0 || far(from - 1))) return from;
+  return firstNotFar(from, count_, far);
+}
+
+// The distances are the index's and the full scan's: |fl(time - day)|. The
+// slots are updated without branches: whether a record is nearer follows
+// no pattern a processor could learn.
+void StreamMatcher::offer(const ShipRecord& record) {
+  const double primaryTime = record.primaryTime;
+  primaryCursor_ = firstWithin(primaryTime, primaryCursor_);
+  for (std::size_t position = primaryCursor_; position < count_ && slots_[position].day - primaryTime < matchWindow;
+       ++position) {
+    Slot& slot = slots_[position];
+    const double distance = std::fabs(primaryTime - slot.day);
+    const bool nearer = distance < slot.primaryDistance;
+    slot.primaryDistance = nearer ? distance : slot.primaryDistance;
+    slot.scaledValue = nearer ? record.scaledValue : slot.scaledValue;
+    slot.primaryValue = nearer ? record.primaryValue : slot.primaryValue;
+  }
+  const double secondaryTime = record.secondaryTime;
+  secondaryCursor_ = firstWithin(secondaryTime, secondaryCursor_);
+  for (std::size_t position = secondaryCursor_;
+       position < count_ && slots_[position].day - secondaryTime < matchWindow; ++position) {
+    Slot& slot = slots_[position];
+    const double distance = std::fabs(secondaryTime - slot.day);
+    const bool nearer = distance < slot.secondaryDistance;
+    slot.secondaryDistance = nearer ? distance : slot.secondaryDistance;
+    slot.secondaryValue = nearer ? record.secondaryValue : slot.secondaryValue;
+  }
+}
+
+MatchRow StreamMatcher::matchRow(const EventRecord& event, std::size_t index) const {
+  const Slot& slot = slots_[positionOf_ != nullptr ? static_cast<std::size_t>(positionOf_[index]) : index];
+  MatchRow row;
+  row.tag = event.tag;
+  row.hour = event.hour;
+  row.minute = event.minute;
+  row.second = event.second;
+  row.scaledValue = slot.scaledValue;
+  row.secondaryValue = slot.secondaryValue;
+  row.primaryValue = slot.primaryValue;
+  row.primaryOffset = slot.primaryDistance;
+  return row;
+}
+
+}  // namespace shipmatch

@@ -1,0 +1,73 @@
+// Matching while the ship series is read, without keeping it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "loading/EventTable.h"
+#include "loading/ShipSeries.h"
+#include "matching/MatchRow.h"
+
+namespace shipmatch {
+
+// Every accepted ship record, offered in series order, is compared with the
+// events whose day lies within the match window of its times, and each event
+// keeps the nearest record so far: a later record replaces it only when
+// strictly nearer. The rows are those of a scan of the whole series (the
+// first record in series order wins among equal distances), yet a run needs
+// memory for its events alone, and records in any order cost the same.
+//
+// A record is compared with every event within the window of its times, so
+// events crowded closer than the window make it slow: streams() tells
+// whether the events are spread as event times are.
+class StreamMatcher {
+ public:
+  // For the first events.count events of `events`; nothing when the memory
+  // for its tables cannot be had.
+  static std::optional<StreamMatcher> forEvents(const EventTable& events);
+
+  // Whether no span of twice the window holds more than crowdLimit events.
+  bool streams() const { return streams_; }
+  static constexpr std::size_t crowdLimit = 64;
+
+  // The next accepted record of the series.
+  void offer(const ShipRecord& record);
+
+  // The result row of event `index` of the table (`event` is that row) with
+  // the records offered so far.
+  MatchRow matchRow(const EventRecord& event, std::size_t index) const;
+
+ private:
+  // An event's day and what it holds of the nearest records offered so far.
+  struct Slot {
+    double day;
+    double primaryDistance;
+    double scaledValue;
+    double primaryValue;
+    double secondaryDistance;
+    double secondaryValue;
+  };
+  struct TableRelease {
+    std::size_t bytes;
+    void operator()(void* table) const noexcept;
+  };
+
+  StreamMatcher() = default;
+  // The first position, from `from` on or back, whose day is less than the
+  // window below `time`.
+  std::size_t firstWithin(double time, std::size_t from) const;
+
+  std::unique_ptr<void, TableRelease> table_{nullptr, TableRelease{0}};
+  std::size_t count_ = 0;
+  bool streams_ = true;
+  std::size_t primaryCursor_ = 0;
+  std::size_t secondaryCursor_ = 0;
+  // By position in day order; the events' own order unless positionOf_
+  // maps an event's index to its position.
+  Slot* slots_ = nullptr;
+  std::int32_t* positionOf_ = nullptr;
+};
+
+}  // namespace shipmatch
