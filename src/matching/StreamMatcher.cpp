@@ -15,7 +15,7 @@ namespace {
 // The search gallops out from `from`: a record near the one before costs a
 // step or two.
 template <typename Far>
-std::size_t firstNotFar(std::size_t from, std::size_t count, Far far) {
+[[gnu::noinline]] std::size_t firstNotFar(std::size_t from, std::size_t count, Far far) {
   const auto firstIn = [&](std::size_t low, std::size_t high) {
     while (low < high) {
       const std::size_t middle = low + (high - low) / 2;
@@ -92,7 +92,7 @@ std::optional<StreamMatcher> StreamMatcher::forEvents(const EventTable& events) 
 // the positions from firstWithin on, up to the first day that lies the
 // window or more above it. The cursor of the record before is nearly always
 // still right, or one step off.
-std::size_t StreamMatcher::firstWithin(double time, std::size_t from) const {
+[[gnu::always_inline]] inline std::size_t StreamMatcher::firstWithin(double time, std::size_t from) const {
   const auto far = [&](std::size_t position) { return !(time - slots_[position].day < matchWindow); };
   if (from < count_ && !far(from) && (from == 0 || far(from - 1))) return from;
   return firstNotFar(from, count_, far);
