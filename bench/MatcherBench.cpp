@@ -60,6 +60,7 @@ void streamSeries(benchmark::State& state) {
   for (auto _ : state) {
     std::optional<StreamMatcher> matcher = StreamMatcher::forEvents(events);
     for (int row = 0; row < series.count; ++row) matcher->offer(series.rows[static_cast<std::size_t>(row)]);
+    matcher->flush();
     benchmark::DoNotOptimize(&matcher);
   }
   state.SetItemsProcessed(state.iterations() * series.count);

@@ -118,6 +118,7 @@ void matchAndRender(const EventTable& events, const ShipSeries& series) {
   std::optional<StreamMatcher> stream = StreamMatcher::forEvents(events);
   check(stream.has_value());
   for (int row = 0; row < series.count; ++row) stream->offer(series.rows[static_cast<std::size_t>(row)]);
+  stream->flush();
   for (int i = 0; i < events.count; ++i) {
     const EventRecord& event = events.rows[static_cast<std::size_t>(i)];
     const MatchRow expected = fullScanMatch(event, series);

@@ -88,6 +88,7 @@ void runShipmatch() {
   if (!matcher) failRun(outOfMemory());
   if (matcher->streams()) {
     require(readShipRecords(unitFile(shipUnit), [&matcher](const ShipRecord& record) { matcher->offer(record); }));
+    matcher->flush();
     require(closeUnit(shipUnit));
     writeResult(config, events->count, [&](std::size_t row) { return matcher->matchRow(events->rows[row], row); });
   }

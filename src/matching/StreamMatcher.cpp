@@ -59,15 +59,17 @@ std::optional<StreamMatcher> StreamMatcher::forEvents(const EventTable& events) 
   bool inOrder = true;
   for (std::size_t event = 1; event < count && inOrder; ++event) inOrder = !(dayOf(event) < dayOf(event - 1));
   const std::size_t slotBytes = count * sizeof(Slot);
-  const std::size_t bytes = slotBytes + (inOrder ? 0 : 2 * count * sizeof(std::int32_t));
+  const std::size_t pendingBytes = chunkSize * sizeof(ShipRecord);
+  const std::size_t bytes = pendingBytes + slotBytes + (inOrder ? 0 : 2 * count * sizeof(std::int32_t));
   matcher.table_ = {platform::mapFilledTable(bytes), TableRelease{bytes}};
   if (!matcher.table_) return std::nullopt;
   auto* const base = static_cast<char*>(matcher.table_.get());
-  matcher.slots_ = reinterpret_cast<Slot*>(base);
+  matcher.pending_ = reinterpret_cast<ShipRecord*>(base);
+  matcher.slots_ = reinterpret_cast<Slot*>(base + pendingBytes);
 
   std::int32_t* eventAt = nullptr;
   if (!inOrder) {
-    eventAt = reinterpret_cast<std::int32_t*>(base + slotBytes);
+    eventAt = reinterpret_cast<std::int32_t*>(base + pendingBytes + slotBytes);
     matcher.positionOf_ = eventAt + count;
     std::iota(eventAt, eventAt + count, 0);
     std::sort(eventAt, eventAt + count, [&](std::int32_t a, std::int32_t b) {
@@ -98,30 +100,86 @@ std::optional<StreamMatcher> StreamMatcher::forEvents(const EventTable& events) 
   return firstNotFar(from, count_, far);
 }
 
-// The distances are the index's and the full scan's: |fl(time - day)|. The
-// slots are updated without branches: whether a record is nearer follows
-// no pattern a processor could learn.
-void StreamMatcher::offer(const ShipRecord& record) {
-  const double primaryTime = record.primaryTime;
-  primaryCursor_ = firstWithin(primaryTime, primaryCursor_);
-  for (std::size_t position = primaryCursor_; position < count_ && slots_[position].day - primaryTime < matchWindow;
-       ++position) {
-    Slot& slot = slots_[position];
-    const double distance = std::fabs(primaryTime - slot.day);
-    const bool nearer = distance < slot.primaryDistance;
-    slot.primaryDistance = nearer ? distance : slot.primaryDistance;
-    slot.scaledValue = nearer ? record.scaledValue : slot.scaledValue;
-    slot.primaryValue = nearer ? record.primaryValue : slot.primaryValue;
+namespace {
+
+// What one time of a record gives an event's slot when the record is nearer.
+struct PrimaryTake {
+  static double time(const ShipRecord& record) { return record.primaryTime; }
+  static double& distance(auto& slot) { return slot.primaryDistance; }
+  static void take(auto& slot, const ShipRecord& record, double distance) {
+    slot.primaryDistance = distance;
+    slot.scaledValue = record.scaledValue;
+    slot.primaryValue = record.primaryValue;
   }
-  const double secondaryTime = record.secondaryTime;
-  secondaryCursor_ = firstWithin(secondaryTime, secondaryCursor_);
-  for (std::size_t position = secondaryCursor_;
-       position < count_ && slots_[position].day - secondaryTime < matchWindow; ++position) {
+};
+
+struct SecondaryTake {
+  static double time(const ShipRecord& record) { return record.secondaryTime; }
+  static double& distance(auto& slot) { return slot.secondaryDistance; }
+  static void take(auto& slot, const ShipRecord& record, double distance) {
+    slot.secondaryDistance = distance;
+    slot.secondaryValue = record.secondaryValue;
+  }
+};
+
+}  // namespace
+
+void StreamMatcher::flush() {
+  takeChunk<PrimaryTake>(primaryCursor_);
+  takeChunk<SecondaryTake>(secondaryCursor_);
+  pendingCount_ = 0;
+}
+
+// The distances are the index's and the full scan's: |fl(time - day)|.
+// Records whose time keeps its order through the chunk (as in nearly every
+// chunk of a ship file) are searched by each event near them: over times in
+// order fl(time - day) grows, so the nearest record lies where it turns
+// from negative to not, and on the negative side the first of a run of
+// equal distances is found by one more search. A chunk out of order is
+// taken record by record, each offered to the events near it.
+template <typename Take>
+void StreamMatcher::takeChunk(std::size_t& cursor) {
+  const ShipRecord* const rows = pending_;
+  const std::size_t count = pendingCount_;
+  if (count == 0) return;
+  bool inOrder = true;
+  for (std::size_t row = 1; row < count; ++row) inOrder &= !(Take::time(rows[row]) < Take::time(rows[row - 1]));
+
+  if (!inOrder) {
+    for (std::size_t row = 0; row < count; ++row) {
+      const ShipRecord& record = rows[row];
+      const double time = Take::time(record);
+      cursor = firstWithin(time, cursor);
+      for (std::size_t position = cursor; position < count_ && slots_[position].day - time < matchWindow; ++position) {
+        Slot& slot = slots_[position];
+        const double distance = std::fabs(time - slot.day);
+        if (distance < Take::distance(slot)) Take::take(slot, record, distance);
+      }
+    }
+    return;
+  }
+
+  const double last = Take::time(rows[count - 1]);
+  cursor = firstWithin(Take::time(rows[0]), cursor);
+  for (std::size_t position = cursor; position < count_ && slots_[position].day - last < matchWindow; ++position) {
     Slot& slot = slots_[position];
-    const double distance = std::fabs(secondaryTime - slot.day);
-    const bool nearer = distance < slot.secondaryDistance;
-    slot.secondaryDistance = nearer ? distance : slot.secondaryDistance;
-    slot.secondaryValue = nearer ? record.secondaryValue : slot.secondaryValue;
+    const double day = slot.day;
+    // The first row at or above the day, and the first of the rows below it
+    // that share the nearest difference.
+    const std::size_t above = static_cast<std::size_t>(
+        std::partition_point(rows, rows + count, [&](const ShipRecord& r) { return Take::time(r) - day < 0.0; }) - rows);
+    std::size_t nearest = above;
+    double distance = above < count ? std::fabs(Take::time(rows[above]) - day) : matchWindow;
+    if (above > 0) {
+      const double below = Take::time(rows[above - 1]) - day;
+      if (std::fabs(below) <= distance) {
+        distance = std::fabs(below);
+        nearest = static_cast<std::size_t>(
+            std::partition_point(rows, rows + above, [&](const ShipRecord& r) { return Take::time(r) - day < below; }) -
+            rows);
+      }
+    }
+    if (nearest < count && distance < Take::distance(slot)) Take::take(slot, rows[nearest], distance);
   }
 }
 

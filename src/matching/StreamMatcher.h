@@ -32,11 +32,18 @@ class StreamMatcher {
   bool streams() const { return streams_; }
   static constexpr std::size_t crowdLimit = 64;
 
-  // The next accepted record of the series.
-  void offer(const ShipRecord& record);
+  // The next accepted record of the series. Records are taken a chunk at a
+  // time: flush() takes those offered since the last chunk.
+  void offer(const ShipRecord& record) {
+    if (count_ == 0) return;
+    pending_[pendingCount_++] = record;
+    if (pendingCount_ == chunkSize) flush();
+  }
+  void flush();
+  static constexpr std::size_t chunkSize = 1024;
 
   // The result row of event `index` of the table (`event` is that row) with
-  // the records offered so far.
+  // the records offered up to the last flush().
   MatchRow matchRow(const EventRecord& event, std::size_t index) const;
 
  private:
@@ -58,6 +65,9 @@ class StreamMatcher {
   // The first position, from `from` on or back, whose day is less than the
   // window below `time`.
   std::size_t firstWithin(double time, std::size_t from) const;
+  // Takes the pending chunk by one time (primary or secondary).
+  template <typename Take>
+  void takeChunk(std::size_t& cursor);
 
   std::unique_ptr<void, TableRelease> table_{nullptr, TableRelease{0}};
   std::size_t count_ = 0;
@@ -67,6 +77,8 @@ class StreamMatcher {
   // By position in day order; the events' own order unless positionOf_
   // maps an event's index to its position.
   Slot* slots_ = nullptr;
+  ShipRecord* pending_ = nullptr;  // chunkSize records
+  std::size_t pendingCount_ = 0;
   std::int32_t* positionOf_ = nullptr;
 };
 

@@ -105,7 +105,8 @@ void expectSameAsScan(std::span<const Times> times, std::span<const double> days
     if (!same && ++failures > 10) return;
   }
 
-  // The stream, offered the series once, for the events in the given order
+  // The stream, offered the series once (in chunks in and out of order, as
+  // the arrangement has them), for the events in the given order
   // and in ascending days (the tables it keeps differ).
   for (const auto* order : {&given, &ascending}) {
     const auto table = std::make_unique<EventTable>();
@@ -113,6 +114,7 @@ void expectSameAsScan(std::span<const Times> times, std::span<const double> days
     std::optional<StreamMatcher> matcher = StreamMatcher::forEvents(*table);
     ASSERT_TRUE(matcher);
     for (int row = 0; row < series.count; ++row) matcher->offer(series.rows[static_cast<std::size_t>(row)]);
+    matcher->flush();
     for (std::size_t row = 0; row < order->size(); ++row) {
       const std::size_t i = (*order)[row];
       const auto same = sameBits(matcher->matchRow(table->rows[row], row), expected[i], events[i].eventDay);
