@@ -134,8 +134,9 @@ void StreamMatcher::flush() {
 // Records whose time keeps its order through the chunk (as in nearly every
 // chunk of a ship file) are searched by each event near them: over times in
 // order fl(time - day) grows, so the nearest record lies where it turns
-// from negative to not, and on the negative side the first of a run of
-// equal distances is found by one more search. A chunk out of order is
+// from negative to not (a place that moves on with the days of the events),
+// and on the negative side the first of a run of equal distances is found
+// by one more search. A chunk out of order is
 // taken record by record, each offered to the events near it.
 template <typename Take>
 void StreamMatcher::takeChunk(std::size_t& cursor) {
@@ -161,22 +162,24 @@ void StreamMatcher::takeChunk(std::size_t& cursor) {
 
   const double last = Take::time(rows[count - 1]);
   cursor = firstWithin(Take::time(rows[0]), cursor);
+  std::size_t above = 0;  // the first row at or above the day: it only moves on as the days grow
   for (std::size_t position = cursor; position < count_ && slots_[position].day - last < matchWindow; ++position) {
     Slot& slot = slots_[position];
     const double day = slot.day;
-    // The first row at or above the day, and the first of the rows below it
-    // that share the nearest difference.
-    const std::size_t above = static_cast<std::size_t>(
-        std::partition_point(rows, rows + count, [&](const ShipRecord& r) { return Take::time(r) - day < 0.0; }) - rows);
+    while (above < count && Take::time(rows[above]) - day < 0.0) ++above;
     std::size_t nearest = above;
     double distance = above < count ? std::fabs(Take::time(rows[above]) - day) : matchWindow;
     if (above > 0) {
+      // Below the day, the first of the rows that share the nearest difference.
       const double below = Take::time(rows[above - 1]) - day;
       if (std::fabs(below) <= distance) {
         distance = std::fabs(below);
-        nearest = static_cast<std::size_t>(
-            std::partition_point(rows, rows + above, [&](const ShipRecord& r) { return Take::time(r) - day < below; }) -
-            rows);
+        nearest = above - 1;
+        if (nearest > 0 && Take::time(rows[nearest - 1]) - day == below) {
+          nearest = static_cast<std::size_t>(
+              std::partition_point(rows, rows + nearest, [&](const ShipRecord& r) { return Take::time(r) - day < below; }) -
+              rows);
+        }
       }
     }
     if (nearest < count && distance < Take::distance(slot)) Take::take(slot, rows[nearest], distance);
