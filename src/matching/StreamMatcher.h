@@ -17,11 +17,13 @@ namespace shipmatch {
 // keeps the nearest record so far: a later record replaces it only when
 // strictly nearer. The rows are those of a scan of the whole series (the
 // first record in series order wins among equal distances), yet a run needs
-// memory for its events alone, and records in any order cost the same.
+// memory for its events alone. Records are taken in chunks: a chunk in time
+// order costs a search for each event near it, a chunk out of order a
+// search of the events for each record.
 //
-// A record is compared with every event within the window of its times, so
-// events crowded closer than the window make it slow: streams() tells
-// whether the events are spread as event times are.
+// A record out of order is compared with every event within the window of
+// its times, so events crowded closer than the window make it slow:
+// streams() tells whether the events are spread as event times are.
 class StreamMatcher {
  public:
   // For the first events.count events of `events`; nothing when the memory
