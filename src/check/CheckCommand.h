@@ -7,11 +7,12 @@ namespace shipmatch::check {
 
 struct Terminal {
   bool outputIsTerminal = false;
-  bool noColour = false;  // NO_COLOR is set
+  bool noColour = false;         // NO_COLOR is set
+  bool errorIsTerminal = false;  // a progress line may go there
 };
 
 // Runs the checker with `argv` (argv[0] the program name); writes the report
-// to `out` and usage errors to `err`. Gives the exit status.
+// to `out`, usage errors and the progress line to `err`. Gives the exit status.
 int runCheckCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                     const Terminal& terminal);
 

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
+#include "check/FindingList.h"
 #include "check/ReportNames.h"
 #include "check/Verdict.h"
 #include "check/Wording.h"
@@ -28,16 +31,24 @@ Json place(const std::optional<Place>& place) {
 
 Json gap(const Gap& gap) { return Json{{"from", gap.from}, {"to", gap.to}, {"length", gap.length()}}; }
 
+// A series of records two hours apart has a gap between every two: the
+// lists stop here, and the counts say how many there are.
+constexpr std::size_t spansListed = 1000;
+
 Json coverage(const TimeCoverage& coverage) {
   Json intervals = Json::array();
-  for (const TimeSpan& span : coverage.intervals) intervals.push_back(Json{{"from", span.from}, {"to", span.to}});
+  for (std::size_t i = 0; i < std::min(spansListed, coverage.intervals.size()); ++i) {
+    intervals.push_back(Json{{"from", coverage.intervals[i].from}, {"to", coverage.intervals[i].to}});
+  }
   Json gaps = Json::array();
-  for (const Gap& each : coverage.gaps) gaps.push_back(gap(each));
+  for (std::size_t i = 0; i < std::min(spansListed, coverage.gaps.size()); ++i) gaps.push_back(gap(coverage.gaps[i]));
   Json range = nullptr;
   if (coverage.range) range = Json{{"from", coverage.range->from}, {"to", coverage.range->to}};
   return Json{{"range", range},
               {"intervals", intervals},
+              {"intervalCount", coverage.intervals.size()},
               {"gaps", gaps},
+              {"gapCount", coverage.gaps.size()},
               {"outOfOrder", coverage.outOfOrder},
               {"firstOutOfOrderRow", optional(coverage.firstOutOfOrderRow)},
               {"repeated", coverage.repeated}};
@@ -58,7 +69,16 @@ Json outcome(const PredictedOutcome& outcome) {
                   {"size", file.size},
                   {"modified", fileTime(file.modified)},
                   {"fate", resultFateName(file.fate)},
-                  {"linesWritten", file.linesWritten}};
+                  {"linesWritten", file.linesWritten},
+                  {"current", optional(file.current)},
+                  {"firstDifference", nullptr}};
+    if (file.firstDifference) {
+      const ResultDifference& difference = *file.firstDifference;
+      result["firstDifference"] = Json{{"line", difference.line},
+                                       {"column", difference.column},
+                                       {"eventPlace", place(difference.eventPlace)},
+                                       {"field", difference.field.empty() ? Json(nullptr) : Json(difference.field)}};
+    }
   }
   return Json{{"kind", outcomeKindName(outcome.kind)},
               {"exitStatus", outcome.exitStatus},
@@ -132,15 +152,20 @@ Json event(const EventFacts& event) {
 
 }  // namespace
 
-std::string renderJson(const CheckReport& report, bool events, std::string_view checkerVersion) {
+std::string renderJson(const CheckReport& report, bool events, std::string_view checkerVersion, bool oneLine) {
   const std::array<int, 3> counts = countFindings(report);
+  const FindingList listedFindings = listFindings(report.findings);
   Json findings = Json::array();
-  for (const Finding& finding : report.findings) {
-    findings.push_back(Json{{"severity", severityName(finding.severity)},
-                            {"kind", finding.kind},
-                            {"place", place(finding.place)},
-                            {"message", finding.message},
-                            {"runWould", finding.runWould}});
+  for (const Finding* finding : listedFindings.listed) {
+    findings.push_back(Json{{"severity", severityName(finding->severity)},
+                            {"kind", finding->kind},
+                            {"place", place(finding->place)},
+                            {"message", finding->message},
+                            {"runWould", finding->runWould}});
+  }
+  Json notListed = Json::array();
+  for (const KindCount& rest : listedFindings.notListed) {
+    notListed.push_back(Json{{"kind", rest.kind}, {"count", rest.count}});
   }
   Json files = Json::array();
   for (const FileFacts& each : report.files) files.push_back(file(each));
@@ -154,6 +179,7 @@ std::string renderJson(const CheckReport& report, bool events, std::string_view 
                       {"counts", Json{{"info", counts[0]}, {"warning", counts[1]}, {"stop", counts[2]}}}}},
                 {"outcome", outcome(report.outcome)},
                 {"findings", findings},
+                {"findingsNotListed", notListed},
                 {"config", config(report.config)},
                 {"files", files},
                 {"series", series(report.series)},
@@ -164,7 +190,16 @@ std::string renderJson(const CheckReport& report, bool events, std::string_view 
     document["events"] = list;
   }
   // Names and file contents need not be UTF-8: replace what is not.
-  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+  return document.dump(oneLine ? -1 : 2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+std::string renderJsonError(const std::string& directory, const std::string& error, std::string_view checkerVersion) {
+  const Json document{{"schema", jsonSchema},
+                      {"checkerVersion", checkerVersion},
+                      {"runDirectory", directory},
+                      {"verdict", Json{{"exitStatus", checkCouldNotRun}, {"text", error}}},
+                      {"checkError", error}};
+  return document.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace shipmatch::check

@@ -76,6 +76,15 @@ enum class ResultFate {
   Undetermined,
 };
 
+// Where an existing result file first differs from the lines the run
+// would write from its inputs (1-based, in the result file).
+struct ResultDifference {
+  int line = 0;
+  int column = 0;
+  std::optional<Place> eventPlace;  // that line's event in the event file
+  std::string field;             // the field of the result line ("tag", "clock", ...); empty past the run's lines
+};
+
 struct ResultFileFacts {
   std::string name;  // resolved
   bool exists = false;
@@ -83,6 +92,10 @@ struct ResultFileFacts {
   std::optional<FileTime> modified;
   ResultFate fate = ResultFate::Undetermined;
   int linesWritten = 0;  // for Written
+  // Whether the existing file holds exactly the lines the run would write;
+  // none where that cannot be told (no file, or the run would not get that far).
+  std::optional<bool> current{};
+  std::optional<ResultDifference> firstDifference{};
 };
 
 struct PredictedOutcome {

@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <map>
 #include <vector>
 
+#include "check/FindingList.h"
+#include "check/ShownText.h"
 #include "check/Verdict.h"
 #include "check/Wording.h"
+#include "matching/MatchRow.h"
 
 namespace shipmatch::check {
 namespace {
@@ -18,20 +19,24 @@ constexpr double width = 1200.0;
 constexpr double plotLeft = 130.0;
 constexpr double plotRight = width - 30.0;
 constexpr double bandHeight = 26.0;
-constexpr double primaryTop = 62.0;
-constexpr double secondaryTop = 98.0;
-constexpr double eventsTop = 134.0;
+constexpr double primaryTop = 72.0;
+constexpr double secondaryTop = 108.0;
+constexpr double eventsTop = 144.0;
 constexpr double axisTop = eventsTop + bandHeight + 6.0;
-constexpr double height = 250.0;
+constexpr double height = 280.0;
 constexpr double thinnest = 1.2;  // narrower marks would vanish when drawn
 constexpr int mostTicks = 10;
 
+// Colours that readers with any common colour vision deficiency tell apart,
+// and marks that differ in shape as well.
 constexpr const char* noRecordsColour = "#e6e6e6";
-constexpr const char* recordsColour = "#3f72af";
-constexpr const char* gapColour = "#e8a0a0";
-constexpr const char* matchedColour = "#2e8b57";
-constexpr const char* partlyColour = "#e6a23c";
-constexpr const char* unmatchedColour = "#c0392b";
+constexpr const char* reachColour = "#56b4e9";    // sky blue: within the match window of a record
+constexpr const char* recordsColour = "#0072b2";  // blue
+constexpr const char* gapColour = "#cc79a7";      // reddish purple: beyond the window on both sides
+constexpr const char* matchedColour = "#009e73";  // bluish green, a circle
+constexpr const char* partlyColour = "#e69f00";   // orange, a triangle
+constexpr const char* unmatchedColour = "#d55e00";  // vermilion, a cross
+constexpr const char* stopColour = "#d55e00";
 
 std::string escaped(std::string_view text) {
   std::string out;
@@ -41,47 +46,92 @@ std::string escaped(std::string_view text) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
-      default:
-        // XML 1.0 allows no other control characters.
-        if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
-        break;
+      default: out += c; break;
     }
   }
   return out;
 }
 
+// Text from the run directory as the picture shows it: escaped like the text
+// report (no control character, which XML 1.0 forbids), then for XML.
+std::string shown(std::string_view text, std::size_t most = 120) { return escaped(cutText(text, most)); }
+
+// Times far from all the others (a header read as a day of -1, say) stay
+// off the axis, so that they do not squash the rest into a sliver.
+struct Strays {
+  int count = 0;
+  double farthest = 0.0;
+};
+
 struct Axis {
   double from = 0.0;
   double to = 1.0;
-  double x(double day) const { return plotLeft + (day - from) / (to - from) * (plotRight - plotLeft); }
+  bool empty = true;  // no time to place: no ticks
+  Strays below;
+  Strays above;
+  double x(double day) const {
+    const double at = plotLeft + (day - from) / (to - from) * (plotRight - plotLeft);
+    return std::clamp(at, plotLeft, plotRight);
+  }
 };
 
-Axis axisFor(const CheckReport& report) {
-  double low = HUGE_VAL;
-  double high = -HUGE_VAL;
-  const auto take = [&](double day) {
-    low = std::min(low, day);
-    high = std::max(high, day);
-  };
+// The times the axis must hold: the ends of every stretch of records and
+// every event.
+std::vector<double> timesShown(const CheckReport& report) {
+  std::vector<double> times;
   if (report.series) {
     for (const TimeCoverage* coverage : {&report.series->primary, &report.series->secondary}) {
-      if (coverage->range) {
-        take(coverage->range->from);
-        take(coverage->range->to);
+      for (const TimeSpan& span : coverage->intervals) {
+        times.push_back(span.from);
+        times.push_back(span.to);
       }
     }
   }
-  for (const EventFacts& event : report.events) take(event.day);
-  if (!(low <= high)) return Axis{};
-  const double span = high - low;
+  for (const EventFacts& event : report.events) times.push_back(event.day);
+  std::erase_if(times, [](double day) { return !std::isfinite(day); });
+  std::sort(times.begin(), times.end());
+  return times;
+}
+
+// Cuts off a few extreme times when the jump to them is far larger than the
+// span of all the rest: at most a fiftieth of the times (at least 4) per side.
+Axis axisFor(const CheckReport& report) {
+  std::vector<double> times = timesShown(report);
+  if (times.empty()) return Axis{};
+  const std::size_t most = std::max<std::size_t>(4, times.size() / 50);
+  std::size_t low = 0;
+  std::size_t high = times.size() - 1;
+  const auto strayJump = [&](std::size_t first, std::size_t last) {
+    return times[last] - times[first];
+  };
+  for (std::size_t cut = 1; cut <= most && cut < times.size(); ++cut) {
+    if (strayJump(cut - 1, cut) > 4.0 * strayJump(cut, high)) low = cut;
+  }
+  for (std::size_t cut = 1; cut <= most && cut + low < high; ++cut) {
+    const std::size_t last = times.size() - 1 - cut;
+    if (strayJump(last, last + 1) > 4.0 * strayJump(low, last)) high = last;
+  }
+  Axis axis;
+  axis.empty = false;
+  const auto distinct = [&](std::size_t from, std::size_t to) {
+    return static_cast<int>(std::unique(times.begin() + static_cast<std::ptrdiff_t>(from),
+                                        times.begin() + static_cast<std::ptrdiff_t>(to)) -
+                            (times.begin() + static_cast<std::ptrdiff_t>(from)));
+  };
+  axis.below = Strays{distinct(0, low), times.front()};
+  axis.above = Strays{distinct(high + 1, times.size()), times.back()};
+  const double span = times[high] - times[low];
   const double margin = span > 0.0 ? span * 0.02 : 1.0 / 24.0;
-  return Axis{low - margin, high + margin};
+  axis.from = times[low] - margin;
+  axis.to = times[high] + margin;
+  if (!(axis.to > axis.from)) axis = Axis{times[low] - 1.0, times[low] + 1.0, false, axis.below, axis.above};
+  return axis;
 }
 
 // Spans in pixels, neighbours closer than half a pixel merged, each at
 // least `thinnest` wide.
-std::string spanRects(const Axis& axis, const std::vector<std::pair<double, double>>& spans, double top,
-                      const char* colour) {
+std::string spanRects(const Axis& axis, std::vector<std::pair<double, double>> spans, double top, const char* colour) {
+  std::sort(spans.begin(), spans.end());
   std::string out;
   double start = 0.0;
   double end = -HUGE_VAL;
@@ -106,6 +156,8 @@ std::string spanRects(const Axis& axis, const std::vector<std::pair<double, doub
   return out;
 }
 
+// A band: no records, the reach of the records (within the match window of
+// one), the records, and the part of each gap beyond the window on both sides.
 std::string band(const Axis& axis, const TimeCoverage& coverage, double top, std::string_view label) {
   std::string out = fmt::format(
       "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\">{}</text>\n"
@@ -113,31 +165,57 @@ std::string band(const Axis& axis, const TimeCoverage& coverage, double top, std
       plotLeft - 8.0, top + bandHeight * 0.65, label, plotLeft, top, plotRight - plotLeft, bandHeight,
       noRecordsColour);
   std::vector<std::pair<double, double>> spans;
+  for (const TimeSpan& span : coverage.intervals) spans.emplace_back(span.from - matchWindow, span.to + matchWindow);
+  out += spanRects(axis, spans, top, reachColour);
+  spans.clear();
   for (const TimeSpan& span : coverage.intervals) spans.emplace_back(span.from, span.to);
   out += spanRects(axis, spans, top, recordsColour);
-  // Gaps drawn over the records, so that one narrower than a pixel still shows.
   spans.clear();
-  for (const Gap& gap : coverage.gaps) spans.emplace_back(gap.from, gap.to);
-  std::sort(spans.begin(), spans.end());
+  for (const Gap& gap : coverage.gaps) {
+    if (gap.to - gap.from > 2.0 * matchWindow) spans.emplace_back(gap.from + matchWindow, gap.to - matchWindow);
+  }
   out += spanRects(axis, spans, top, gapColour);
   return out;
 }
 
-// One mark per pixel column, in the colour of its least matched event.
+std::string eventTitle(const EventFacts& event) {
+  std::string title = fmt::format("line {}, tag {}, {}", event.line ? std::to_string(*event.line) : "-", event.tag,
+                                  formatDayClock(event.day));
+  const EventPlacement& placement = event.matchedByPrimary ? event.secondary : event.primary;
+  const std::optional<double> nearest =
+      event.primary.nearestDistance ? event.primary.nearestDistance : placement.nearestDistance;
+  if (nearest) title += fmt::format(", nearest record {} away", formatDuration(*nearest));
+  if (event.matchedByPrimary && event.matchedBySecondary) return title + ", matched";
+  if (event.matchedByPrimary || event.matchedBySecondary) return title + ", matched by one time only";
+  return title + ", no match";
+}
+
+// Each event a mark with its title; the least matched drawn last, on top.
 std::string eventMarks(const Axis& axis, const std::vector<EventFacts>& events) {
-  std::map<long, int> columns;  // 0 matched, 1 matched by one time, 2 by neither
-  for (const EventFacts& event : events) {
-    const int level = (event.matchedByPrimary ? 0 : 1) + (event.matchedBySecondary ? 0 : 1);
-    int& column = columns.try_emplace(std::lround(axis.x(event.day) * 2.0), 0).first->second;
-    column = std::max(column, level);
-  }
-  static constexpr const char* colours[] = {matchedColour, partlyColour, unmatchedColour};
   std::string out = fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\">events</text>\n",
                                 plotLeft - 8.0, eventsTop + bandHeight * 0.65);
-  for (const auto& [column, level] : columns) {
-    out += fmt::format("<rect x=\"{:.2f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"{}\"/>\n",
-                       static_cast<double>(column) / 2.0 - thinnest / 2.0, eventsTop, thinnest, bandHeight,
-                       colours[level]);
+  const double middle = eventsTop + bandHeight / 2.0;
+  for (const int level : {0, 1, 2}) {
+    for (const EventFacts& event : events) {
+      if ((event.matchedByPrimary ? 0 : 1) + (event.matchedBySecondary ? 0 : 1) != level) continue;
+      const double x = axis.x(event.day);
+      const std::string title = "<title>" + shown(eventTitle(event)) + "</title>";
+      switch (level) {
+        case 0:
+          out += fmt::format("<circle cx=\"{:.2f}\" cy=\"{:.1f}\" r=\"4\" fill=\"{}\">{}</circle>\n", x, middle,
+                             matchedColour, title);
+          break;
+        case 1:
+          out += fmt::format("<path d=\"M{:.2f},{:.1f}l5,9h-10z\" fill=\"{}\">{}</path>\n", x, middle - 5.0,
+                             partlyColour, title);
+          break;
+        default:
+          out += fmt::format(
+              "<path d=\"M{0:.2f},{1:.1f}l9,9m0,-9l-9,9\" stroke=\"{2}\" stroke-width=\"2.5\">{3}</path>\n", x - 4.5,
+              middle - 4.5, unmatchedColour, title);
+          break;
+      }
+    }
   }
   return out;
 }
@@ -149,38 +227,47 @@ double tickStep(double span) {
   for (const double step : clockSteps) {
     if (span / step <= mostTicks) return step;
   }
-  for (double power = 1.0;; power *= 10.0) {
+  double power = 1.0;
+  for (int exponent = 0; exponent < 310; ++exponent, power *= 10.0) {
     for (const double factor : {1.0, 2.0, 5.0}) {
       if (span / (factor * power) <= mostTicks) return factor * power;
     }
   }
+  return span;
 }
 
 std::string dayAxis(const Axis& axis) {
   const double span = axis.to - axis.from;
   std::string out = fmt::format("<line x1=\"{:.1f}\" y1=\"{:.1f}\" x2=\"{:.1f}\" y2=\"{:.1f}\" stroke=\"#555\"/>\n",
                                 plotLeft, axisTop, plotRight, axisTop);
+  if (axis.empty) {
+    return out + fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"#555\">no time read to place here</text>\n",
+                             plotLeft, axisTop + 18.0);
+  }
   if (!std::isfinite(span) || span <= 0.0) return out;
   const double step = tickStep(span);
-  long lastDay = std::numeric_limits<long>::min();
-  for (double k = std::ceil(axis.from / step); k * step <= axis.to; k += 1.0) {
-    const double day = k * step;
+  const double first = std::ceil(axis.from / step) * step;
+  std::optional<double> lastDay;
+  // Counted in integers: far from 0 a step may vanish against the day.
+  for (int tick = 0; tick <= mostTicks + 1; ++tick) {
+    const double day = first + tick * step + 0.0;  // + 0.0: no "-0"
+    if (day > axis.to) break;
     const double x = axis.x(day);
     out += fmt::format("<line x1=\"{0:.2f}\" y1=\"{1:.1f}\" x2=\"{0:.2f}\" y2=\"{2:.1f}\" stroke=\"#555\"/>\n", x,
                        axisTop, axisTop + 5.0);
-    if (step >= 1.0) {
+    if (step >= 1.0 || std::fabs(day) > 1e9) {
       out += fmt::format("<text x=\"{:.2f}\" y=\"{:.1f}\" text-anchor=\"middle\">{:.0f}</text>\n", x, axisTop + 18.0,
-                         day);
+                         day == 0.0 ? 0.0 : day);
       continue;
     }
     const std::string clock = formatDayClock(day);
     const std::size_t blank = clock.find(' ');
     out += fmt::format("<text x=\"{:.2f}\" y=\"{:.1f}\" text-anchor=\"middle\">{}</text>\n", x, axisTop + 18.0,
                        clock.substr(blank + 1, 5));
-    const long dayNumber = static_cast<long>(std::floor(day + 1e-9));
+    const double dayNumber = std::floor(day + 1e-9) + 0.0;
     if (dayNumber != lastDay) {
-      out += fmt::format("<text x=\"{:.2f}\" y=\"{:.1f}\" text-anchor=\"middle\" fill=\"#555\">day {}</text>\n", x,
-                         axisTop + 33.0, dayNumber);
+      out += fmt::format("<text x=\"{:.2f}\" y=\"{:.1f}\" text-anchor=\"middle\" fill=\"#555\">day {:.0f}</text>\n",
+                         x, axisTop + 33.0, dayNumber);
       lastDay = dayNumber;
     }
   }
@@ -189,26 +276,92 @@ std::string dayAxis(const Axis& axis) {
   return out;
 }
 
-std::string legend() {
-  struct Entry {
-    const char* colour;
-    const char* text;
+std::string strayMarks(const Axis& axis) {
+  std::string out;
+  const auto mark = [&](const Strays& strays, double x, const char* arrow, const char* anchor) {
+    if (strays.count == 0) return;
+    out += fmt::format(
+        "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"{}\" fill=\"{}\">{} {} stray time(s) off the axis, to day "
+        "{}<title>left off the axis so that they do not squash the rest</title></text>\n",
+        x, axisTop + 48.0, anchor, stopColour, arrow, strays.count, formatDay(strays.farthest));
   };
-  static constexpr Entry entries[] = {{recordsColour, "records"},
-                                      {gapColour, "gap longer than the match window"},
-                                      {noRecordsColour, "no records"},
-                                      {matchedColour, "event matched"},
-                                      {partlyColour, "matched by one time only"},
-                                      {unmatchedColour, "no match"}};
+  mark(axis.below, plotLeft, "&#9664;", "start");
+  mark(axis.above, plotRight, "&#9654;", "end");
+  return out;
+}
+
+// Where reading stops early: the capacity cut of the events, the read limit
+// of the series. A dashed line at the last time read.
+std::string cutMarks(const Axis& axis, const CheckReport& report) {
+  std::string out;
+  const auto mark = [&](double day, double top, double bottom, const std::string& text) {
+    const double x = axis.x(day);
+    out += fmt::format(
+        "<line x1=\"{0:.2f}\" y1=\"{1:.1f}\" x2=\"{0:.2f}\" y2=\"{2:.1f}\" stroke=\"{3}\" stroke-width=\"2\" "
+        "stroke-dasharray=\"4,3\"><title>{4}</title></line>\n"
+        "<text x=\"{0:.2f}\" y=\"{5:.1f}\" text-anchor=\"end\" fill=\"{3}\" font-size=\"10\">{4}</text>\n",
+        x, top, bottom, stopColour, escaped(text), top - 2.0);
+  };
+  if (report.eventsSummary && report.eventsSummary->capacityReached && !report.events.empty()) {
+    const EventsSummary& summary = *report.eventsSummary;
+    mark(report.events.back().day, eventsTop, eventsTop + bandHeight,
+         summary.firstLineNotRead ? fmt::format("capacity: events from line {} not read", *summary.firstLineNotRead)
+                                  : std::string("capacity: later events not read"));
+  }
+  if (report.series && report.series->readLimitReached && report.series->primary.range) {
+    const SeriesSummary& series = *report.series;
+    mark(series.primary.range->to, primaryTop, secondaryTop + bandHeight,
+         series.firstLineNotRead ? fmt::format("read limit: records from line {} not read", *series.firstLineNotRead)
+                                 : std::string("read limit: later records not read"));
+  }
+  return out;
+}
+
+// On a failure or a quiet stop: the first finding that stops the run, and
+// where it is.
+std::string stopLine(const CheckReport& report) {
+  if (report.outcome.kind != OutcomeKind::Fatal && report.outcome.kind != OutcomeKind::QuietStop) return {};
+  std::string text = outcomeSentence(report.outcome);
+  for (const Finding* finding : inReadingOrder(listFindings(report.findings).listed)) {
+    if (finding->severity != Severity::Stop) continue;
+    std::string where;
+    if (finding->place) {
+      where = finding->place->file;
+      if (finding->place->line) where += fmt::format(":{}", *finding->place->line);
+      if (finding->place->column) where += fmt::format(":{}", *finding->place->column);
+      where += ": ";
+    }
+    text += fmt::format(" at {}{}", where, finding->message);
+    break;
+  }
+  return fmt::format("<text x=\"{:.1f}\" y=\"58\" fill=\"{}\" font-weight=\"bold\">{}</text>\n", plotLeft, stopColour,
+                     shown(text, 150));
+}
+
+std::string legend() {
   std::string out;
   double x = plotLeft;
   const double y = height - 22.0;
-  for (const Entry& entry : entries) {
-    out += fmt::format("<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"12\" height=\"12\" fill=\"{}\" stroke=\"#888\" "
-                       "stroke-width=\"0.5\"/>\n<text x=\"{:.1f}\" y=\"{:.1f}\">{}</text>\n",
-                       x, y - 10.0, entry.colour, x + 17.0, y, entry.text);
-    x += 40.0 + 6.6 * static_cast<double>(std::string_view(entry.text).size());
-  }
+  const auto entry = [&](const std::string& mark, std::string_view text) {
+    out += mark + fmt::format("\n<text x=\"{:.1f}\" y=\"{:.1f}\">{}</text>\n", x + 17.0, y, text);
+    x += 34.0 + 6.4 * static_cast<double>(text.size());
+  };
+  const auto box = [&](const char* colour) {
+    return fmt::format("<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"12\" height=\"12\" fill=\"{}\" stroke=\"#888\" "
+                       "stroke-width=\"0.5\"/>",
+                       x, y - 10.0, colour);
+  };
+  entry(box(recordsColour), "records");
+  entry(box(reachColour), "within the match window");
+  entry(box(gapColour), "gap beyond the window");
+  entry(box(noRecordsColour), "no records");
+  entry(fmt::format("<circle cx=\"{:.1f}\" cy=\"{:.1f}\" r=\"4\" fill=\"{}\"/>", x + 6.0, y - 4.0, matchedColour),
+        "matched");
+  entry(fmt::format("<path d=\"M{:.1f},{:.1f}l5,9h-10z\" fill=\"{}\"/>", x + 6.0, y - 9.0, partlyColour),
+        "by one time only");
+  entry(fmt::format("<path d=\"M{:.1f},{:.1f}l9,9m0,-9l-9,9\" stroke=\"{}\" stroke-width=\"2.5\"/>", x + 1.5, y - 8.5,
+                    unmatchedColour),
+        "no match");
   return out;
 }
 
@@ -222,8 +375,9 @@ std::string renderSvg(const CheckReport& report) {
       "font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\">\n"
       "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
       "<text x=\"{2:.1f}\" y=\"22\" font-size=\"15\" font-weight=\"bold\">{3}</text>\n"
-      "<text x=\"{2:.1f}\" y=\"42\" fill=\"#333\">{4}</text>\n",
-      width, height, plotLeft, escaped(report.runDirectory), escaped(verdictSentence(report)));
+      "<text x=\"{2:.1f}\" y=\"40\" fill=\"#333\">{4}</text>\n",
+      width, height, plotLeft, shown(report.runDirectory), shown(verdictSentence(report)));
+  out += stopLine(report);
   if (report.series) {
     out += band(axis, report.series->primary, primaryTop, "primary time");
     out += band(axis, report.series->secondary, secondaryTop, "secondary time");
@@ -232,7 +386,9 @@ std::string renderSvg(const CheckReport& report) {
                        plotLeft, primaryTop + bandHeight * 0.65);
   }
   out += eventMarks(axis, report.events);
+  out += cutMarks(axis, report);
   out += dayAxis(axis);
+  out += strayMarks(axis);
   out += legend();
   out += "</svg>\n";
   return out;

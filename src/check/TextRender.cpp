@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "check/FindingList.h"
 #include "check/ReportNames.h"
+#include "check/ShownText.h"
 #include "check/Verdict.h"
 #include "check/Wording.h"
 
@@ -30,6 +32,11 @@ class Painter {
 
 std::string fileLine(const FileFacts& file) {
   std::string state(fileStateName(file.state));
+  // What becomes of a missing result file (written, created empty, not
+  // created) is the result file line's to say.
+  if (file.state == FileState::WouldBeCreatedEmpty) {
+    state = file.role == FileRole::Result ? "missing" : "missing, would be created empty";
+  }
   if (file.exists) {
     state += fmt::format(", {} bytes", file.size);
     if (file.modified) state += fmt::format(", modified {}", formatFileTime(*file.modified));
@@ -37,8 +44,8 @@ std::string fileLine(const FileFacts& file) {
   if (file.readOnly) state += ", read-only";
   if (file.symbolicLink) state += ", symbolic link";
   for (const FileRole role : file.sameFileAs) state += fmt::format(", same file as {}", fileRoleName(role));
-  return fmt::format("  {:<12} {:<20} {}\n", fileRoleName(file.role), file.name.empty() ? "(empty)" : file.name,
-                     state);
+  return fmt::format("  {:<12} {:<20} {}\n", fileRoleName(file.role),
+                     file.name.empty() ? "(empty)" : cutText(file.name, 100), state);
 }
 
 std::string coverageLine(std::string_view which, const TimeCoverage& coverage) {
@@ -68,7 +75,7 @@ std::string whereText(const EventPlacement& placement) {
 }
 
 std::string eventTable(const CheckReport& report, const Painter& painter) {
-  std::string text = fmt::format("events:\n  {:>6} {:>5}  {:<8}  {:>14}  {:<9}  {:<9}  {:>9}  {}\n", "line", "tag",
+  std::string text = fmt::format("per event:\n  {:>6} {:>5}  {:<8}  {:>14}  {:<9}  {:<9}  {:>9}  {}\n", "line", "tag",
                                  "clock", "day", "primary", "secondary", "nearest", "where");
   for (const EventFacts& event : report.events) {
     const bool matched = event.matchedByPrimary && event.matchedBySecondary;
@@ -86,10 +93,37 @@ std::string eventTable(const CheckReport& report, const Painter& painter) {
   return text;
 }
 
+std::string findingLine(const Finding& finding, const Painter& painter, std::string_view directoryShown) {
+  const std::string where = finding.place ? placeText(*finding.place, directoryShown) + ": " : std::string();
+  return fmt::format("{}{}: {}: {} -- run would {}\n", where, painter.severity(finding.severity),
+                     escapedText(finding.kind), shownMessage(finding.message), shownMessage(finding.runWould));
+}
+
+std::string resultCurrentText(const ResultFileFacts& result, std::string_view directoryShown) {
+  if (!result.current) return {};
+  if (*result.current) return "; it holds what its inputs give";
+  if (!result.firstDifference) return "; it differs from what its inputs give";
+  const ResultDifference& difference = *result.firstDifference;
+  if (difference.field.empty()) {
+    return fmt::format("; from line {} it holds lines the run would not write", difference.line);
+  }
+  std::string text = fmt::format("; it differs from what its inputs give at line {} column {} ({}", difference.line,
+                                 difference.column, escapedText(difference.field));
+  if (difference.eventPlace) {
+    text += fmt::format(" of the event at {}", placeText(*difference.eventPlace, directoryShown));
+  }
+  return text + ")";
+}
+
 }  // namespace
 
-std::string placeText(const Place& place) {
-  std::string text = place.file;
+std::string placeText(const Place& place, std::string_view directoryShown) {
+  std::string file = place.file;
+  while (directoryShown.size() > 1 && directoryShown.back() == '/') directoryShown.remove_suffix(1);
+  if (!directoryShown.empty() && directoryShown != "." && !file.starts_with('/')) {
+    file = std::string(directoryShown) + (directoryShown == "/" ? "" : "/") + file;
+  }
+  std::string text = cutText(file, 200);
   if (place.line) {
     text += fmt::format(":{}", *place.line);
     if (place.column) text += fmt::format(":{}", *place.column);
@@ -99,18 +133,22 @@ std::string placeText(const Place& place) {
 
 std::string renderText(const CheckReport& report, const TextOptions& options) {
   const Painter painter(options.colour);
-  std::string text = fmt::format("shipmatch-check: {}\n", report.runDirectory);
-  for (const Finding& finding : report.findings) {
-    const std::string where = finding.place ? placeText(*finding.place) + ": " : std::string();
-    text += fmt::format("{}{}: {}: {} -- run would {}\n", where, painter.severity(finding.severity), finding.kind,
-                        finding.message, finding.runWould);
+  std::string text = fmt::format("shipmatch-check: {}\n", cutText(report.runDirectory, 300));
+  const FindingList list = listFindings(report.findings);
+  for (const Finding* finding : inReadingOrder(list.listed)) {
+    text += findingLine(*finding, painter, options.directoryShown);
+  }
+  for (const KindCount& rest : list.notListed) {
+    text += fmt::format("{}: {} more finding(s) of this kind, not listed\n", escapedText(rest.kind), rest.count);
   }
 
   if (report.config) {
     const ConfigFacts& config = *report.config;
     text += fmt::format("config: run number {}, run code {}, ship data path \"{}\"", config.runNumber,
-                        config.runCode, config.shipPath);
-    if (config.runNumberPlace) text += fmt::format(" (run number at {})", placeText(*config.runNumberPlace));
+                        escapedText(config.runCode), cutText(config.shipPath, 100));
+    if (config.runNumberPlace) {
+      text += fmt::format(" (run number at {})", placeText(*config.runNumberPlace, options.directoryShown));
+    }
     text += '\n';
   }
   if (!report.files.empty()) {
@@ -133,7 +171,7 @@ std::string renderText(const CheckReport& report, const TextOptions& options) {
 
   const PredictedOutcome& outcome = report.outcome;
   if (!outcome.diagnosticLines.empty()) text += "the run would print (then a traceback):\n";
-  for (const std::string& line : outcome.diagnosticLines) text += fmt::format("  {}\n", line);
+  for (const std::string& line : outcome.diagnosticLines) text += fmt::format("  {}\n", cutText(line, 400));
   if (outcome.resultFile) {
     const ResultFileFacts& result = *outcome.resultFile;
     std::string fate(resultFateName(result.fate));
@@ -141,10 +179,23 @@ std::string renderText(const CheckReport& report, const TextOptions& options) {
     if (result.fate == ResultFate::Written) fate = fmt::format("written with {} line(s)", result.linesWritten);
     std::string before = result.exists ? fmt::format("{} bytes", result.size) : "missing";
     if (result.modified) before += fmt::format(", modified {}", formatFileTime(*result.modified));
-    text += fmt::format("result file: {} ({}): {}\n", result.name, before, fate);
+    text += fmt::format("result file: {} ({}): {}{}\n", cutText(result.name, 300), before, fate,
+                        resultCurrentText(result, options.directoryShown));
   }
   text += fmt::format("{}: {}\n", painter.paint("verdict", "1"), verdictSentence(report));
   return text;
+}
+
+std::string firstFindingText(const CheckReport& report, std::string_view directoryShown) {
+  const std::vector<const Finding*> ordered = inReadingOrder(listFindings(report.findings).listed);
+  // The most severe finding first, so that an archive's line names what matters.
+  const auto first = std::max_element(ordered.begin(), ordered.end(), [](const Finding* left, const Finding* right) {
+    return left->severity < right->severity;
+  });
+  if (first == ordered.end()) return {};
+  std::string line = findingLine(**first, Painter(false), directoryShown);
+  line.pop_back();
+  return line;
 }
 
 }  // namespace shipmatch::check

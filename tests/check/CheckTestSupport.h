@@ -3,6 +3,9 @@
 
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,23 @@ inline ChildOutcome runChecker(const std::vector<std::string>& arguments, const 
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   });
+}
+
+// Whether `json` (one report, or JSON Lines) follows docs/check-report.schema.json;
+// the validator's word on the first fault otherwise.
+inline ::testing::AssertionResult followsTheSchema(const std::string& json) {
+  TempDir dir;
+  writeFile(dir.file("report.json"), json);
+  const std::string source = SHIPMATCH_SOURCE_DIR;
+  const std::string command = "python3 '" + source + "/tests/check/validate_report.py' '" + source +
+                              "/docs/check-report.schema.json' '" + dir.file("report.json") + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return ::testing::AssertionFailure() << "cannot start the validator";
+  std::string said;
+  char chunk[512];
+  while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) said += chunk;
+  if (::pclose(pipe) != 0) return ::testing::AssertionFailure() << said;
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace shipmatch::check

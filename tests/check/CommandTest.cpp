@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -13,6 +15,9 @@
 #include "CheckTestSupport.h"
 #include "check/CheckCommand.h"
 #include "check/Verdict.h"
+
+#include <fmt/format.h>
+#include <sys/stat.h>
 
 namespace shipmatch::check {
 namespace {
@@ -44,7 +49,8 @@ TEST(CommandTest, HelpAndVersionSucceed) {
 TEST(CommandTest, UsageErrorsGiveThree) {
   TempDir dir;
   const std::vector<std::vector<const char*>> cases = {
-      {"--bogus"}, {"one", "two"}, {"--svg"}, {"--events=maybe"}, {"/no/such/run/directory"},
+      {"--bogus"}, {"--svg", "p.svg", "one", "two"}, {"--events", "one", "two"}, {"--svg"}, {"-j", "0", "."},
+      {"--color=sometimes", "."}, {"--events=maybe"}, {"/no/such/run/directory"},
       {"--svg", "/no/such/dir/picture.svg", "."}};
   for (const auto& arguments : cases) {
     SCOPED_TRACE(arguments.front());
@@ -55,13 +61,105 @@ TEST(CommandTest, UsageErrorsGiveThree) {
   }
 }
 
+// Several directories: checked in children at once, reported in the order
+// given, one line each and a summary; the exit status is the worst.
+TEST(CommandTest, SeveralDirectoriesInTheOrderGiven) {
+  TempDir dir;
+  for (const char* name : {"small", "bare", "small2"}) ASSERT_EQ(::mkdir(dir.file(name).c_str(), 0755), 0);
+  writeSmallRun(dir);
+  for (const char* name : {"small/", "small2/"}) {
+    for (const char* file : {"mom.inp", "times017.dat", "cruise017.dat"}) {
+      writeFile(dir.file(name) + file, readFile(dir.file(file)));
+    }
+  }
+  const std::string small = dir.file("small");
+  const std::string bare = dir.file("bare");
+  const std::string missing = dir.file("missing");
+  const int smallStatus = run({small.c_str()}).status;
+  ASSERT_LT(smallStatus, checkRunStops);
+  const std::vector<std::string> order = {small, bare, missing, dir.file("small2"), bare};
+
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    std::vector<const char*> arguments = {"-j", jobs};
+    for (const std::string& each : order) arguments.push_back(each.c_str());
+    const CommandOutcome text = run(arguments);
+    EXPECT_EQ(text.status, checkCouldNotRun);
+    std::istringstream lines(text.out);
+    std::string line;
+    for (const std::string& each : order) {
+      ASSERT_TRUE(std::getline(lines, line));
+      EXPECT_EQ(line.rfind(each + ": exit ", 0), 0u) << line;
+    }
+    EXPECT_NE(text.out.find(bare + ": exit 2: "), std::string::npos);
+    EXPECT_NE(text.out.find("; first: " + bare + "/mom.inp: stop: run-config-missing"), std::string::npos);
+    EXPECT_NE(text.out.find(missing + ": exit 3: "), std::string::npos);
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.rfind(fmt::format("checked 5 directories: {} would complete clean, {} with warnings, 2 give no "
+                                     "usable result, 1 could not be checked;",
+                                     smallStatus == 0 ? 2 : 0, smallStatus == 1 ? 2 : 0),
+                         0),
+              0u)
+        << line;
+    EXPECT_FALSE(std::getline(lines, line));
+
+    arguments.insert(arguments.begin(), "--json");
+    const CommandOutcome json = run(arguments);
+    EXPECT_EQ(json.status, checkCouldNotRun);
+    EXPECT_TRUE(followsTheSchema(json.out));
+    std::istringstream jsonLines(json.out);
+    for (const std::string& each : order) {
+      ASSERT_TRUE(std::getline(jsonLines, line));
+      const auto report = nlohmann::json::parse(line);
+      EXPECT_EQ(report["runDirectory"], each == missing ? missing : each);
+      EXPECT_EQ(report["verdict"]["exitStatus"], each == missing ? 3 : each == bare ? 2 : smallStatus);
+    }
+    EXPECT_FALSE(std::getline(jsonLines, line));
+
+    arguments.insert(arguments.begin(), "-q");
+    const CommandOutcome quiet = run(arguments);
+    EXPECT_EQ(quiet.status, checkCouldNotRun);
+    EXPECT_EQ(quiet.out + quiet.err, "");
+  }
+  const CommandOutcome one = run({"-q", bare.c_str()});
+  EXPECT_EQ(one.status, checkRunStops);
+  EXPECT_EQ(one.out, "");
+  const CommandOutcome single = run({"--json", "--events", small.c_str()});
+  EXPECT_EQ(single.out.find("{\n"), 0u);  // one directory: one object, pretty
+  EXPECT_TRUE(followsTheSchema(single.out));
+}
+
+// A long list shows its progress on a terminal's standard error, and clears
+// it before each line of output; short lists and other streams show none.
+TEST(CommandTest, ProgressOnlyForLongListsOnATerminal) {
+  TempDir dir;
+  const std::vector<const char*> shortList(3, dir.path().c_str());
+  const std::vector<const char*> longList(12, dir.path().c_str());
+  const Terminal errorOnTerminal{false, false, true};
+  EXPECT_EQ(run(shortList, errorOnTerminal).err, "");
+  EXPECT_EQ(run(longList, Terminal{}).err, "");
+  const CommandOutcome shown = run(longList, errorOnTerminal);
+  EXPECT_EQ(shown.status, checkRunStops);
+  const std::string& progress = shown.err;
+  EXPECT_NE(progress.find("\rshipmatch-check: 1 of 12 checked"), std::string::npos);
+  EXPECT_EQ(progress.find("12 of 12"), std::string::npos);
+  EXPECT_EQ(progress.substr(progress.size() - 4), "\r\x1b[K");
+  std::vector<const char*> quiet = longList;
+  quiet.insert(quiet.begin(), "-q");
+  EXPECT_EQ(run(quiet, errorOnTerminal).err, "");
+}
+
 TEST(CommandTest, ColourOnlyOnATerminalWithoutNoColor) {
   TempDir dir;
   const char* path = dir.path().c_str();
   EXPECT_NE(run({path}, Terminal{true, false}).out.find('\x1b'), std::string::npos);
   EXPECT_EQ(run({path}, Terminal{true, true}).out.find('\x1b'), std::string::npos);
-  EXPECT_EQ(run({path}, Terminal{false, false}).out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run({path}, Terminal{}).out.find('\x1b'), std::string::npos);
   EXPECT_EQ(run({"--json", path}, Terminal{true, false}).out.find('\x1b'), std::string::npos);
+  // --color overrules the terminal and NO_COLOR.
+  EXPECT_NE(run({"--color=always", path}, Terminal{false, true}).out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run({"--color", "never", path}, Terminal{true, false}).out.find('\x1b'), std::string::npos);
+  EXPECT_NE(run({"--color=always", path, path}).out.find("\x1b[1;31mexit 2\x1b[0m"), std::string::npos);
 }
 
 // The program with its standard output on a terminal, NO_COLOR set to

@@ -432,6 +432,7 @@ TEST(UnchangedDirectoryTest, ACheckChangesNothing) {
     EXPECT_LE(checked.exitStatus, checkRunStops) << checked.standardError;
     const ChildOutcome asJson = runChecker({"--json", "--events", dir.path()}, elsewhere.path());
     EXPECT_LE(asJson.exitStatus, checkRunStops) << asJson.standardError;
+    EXPECT_TRUE(followsTheSchema(asJson.standardOutput));
     inspectRunDirectory(dir.path(), configOf("cruise017.dat"));
     inspectRunDirectory(dir.path(), configOf("missing.dat"));
     EXPECT_EQ(snapshot(dir.path()), before);
