@@ -5,31 +5,21 @@
 #include <algorithm>
 #include <string_view>
 
-#include "check/Inspection.h"
 #include "check/Wording.h"
 #include "diagnostics/Condition.h"
 #include "loading/RunConfig.h"
 #include "records/RecordFile.h"
-#include "records/Units.h"
 #include "values/FreeFormReader.h"
 #include "values/NumericText.h"
 
 namespace shipmatch::check {
 namespace {
 
-constexpr int configUnit = 1;
-
 class ConfigReader {
  public:
-  explicit ConfigReader(const FileFacts& file) : file_(file) {}
+  ConfigReader(RecordFile& records, const std::string& shownName) : name_(shownName), records_(records) {}
 
   ConfigReading read() {
-    if (const std::optional<Failure> failure = openForInspection(configUnit, file_.accessPath, records_)) {
-      add(Severity::Warning, "check-cannot-read", {}, fmt::format("the check cannot read mom.inp (message {})",
-                                                                   failure->message),
-          "read it as the run's user may");
-      return std::move(reading_);
-    }
     // The run's own three reads, with a look at the file after each.
     if (const std::optional<Failure> failure = skipRunConfigTitle(records_)) {
       return failWith(*failure, "mom.inp has no line at all");
@@ -55,7 +45,7 @@ class ConfigReader {
   Place runNumberPlace() const {
     const std::string_view record = records_.record();
     const std::size_t first = record.find_first_not_of(" \t");
-    Place place{file_.name, static_cast<int>(records_.lineNumber()), {}};
+    Place place{name_, static_cast<int>(records_.lineNumber()), {}};
     if (first != std::string_view::npos) place.column = static_cast<int>(first) + 1;
     return place;
   }
@@ -87,7 +77,7 @@ class ConfigReader {
   }
 
   ConfigReading failWith(const Failure& failure, std::string_view what) {
-    Place place{file_.name, static_cast<int>(failure.line), {}};
+    Place place{name_, static_cast<int>(failure.line), {}};
     if (failure.column > 0) place.column = static_cast<int>(failure.column);
     reading_.failure = failure;
     std::string text(what);
@@ -99,18 +89,34 @@ class ConfigReader {
   }
 
   void add(Severity severity, std::string kind, std::optional<Place> place, std::string message, std::string runWould) {
-    if (!place) place = Place{file_.name, {}, {}};
+    if (!place) place = Place{name_, {}, {}};
     reading_.findings.push_back(
         Finding{severity, std::move(kind), std::move(place), std::move(message), std::move(runWould)});
   }
 
-  const FileFacts& file_;
-  RecordFile records_;
+  const std::string& name_;
+  RecordFile& records_;
   ConfigReading reading_;
 };
 
 }  // namespace
 
-ConfigReading readRunConfiguration(const FileFacts& file) { return ConfigReader(file).read(); }
+ConfigFacts describeConfig(std::int32_t runNumber, std::optional<Place> where, std::string_view pathRecord) {
+  ConfigFacts config;
+  config.runNumber = runNumber;
+  config.runNumberPlace = std::move(where);
+  config.runCode = runCodeText(runNumber);
+  const std::string_view field = pathRecord.substr(0, std::min(pathRecord.size(), shipDataPathWidth));
+  config.shipPathCut = pathRecord.size() > shipDataPathWidth;
+  if (config.shipPathCut) config.shipPathCutText = std::string(pathRecord.substr(shipDataPathWidth));
+  const std::size_t length = trimmedLength(field);
+  config.shipPath = std::string(field.substr(0, length));
+  config.shipPathTrailingBlanks = static_cast<int>(field.size() - length);
+  return config;
+}
+
+ConfigReading readRunConfiguration(RecordFile& records, const std::string& shownName) {
+  return ConfigReader(records, shownName).read();
+}
 
 }  // namespace shipmatch::check

@@ -1,5 +1,6 @@
 // The two inputs read as the run reads them, through its own readers, with
-// the file opened for reading only: nothing is created, changed or locked.
+// read-only views of the files the run opened: nothing is created, changed
+// or locked.
 // Unlike the run, the reading goes on after a refused value, so that one
 // check shows every value to fix.
 #include "check/InputLoad.h"
@@ -11,15 +12,12 @@
 
 #include "check/Wording.h"
 #include "records/RecordFile.h"
-#include "records/Units.h"
 #include "values/FreeFormReader.h"
 #include "values/NumericText.h"
 
 namespace shipmatch::check {
 namespace {
 
-constexpr int eventUnit = 1;
-constexpr int shipUnit = 2;
 constexpr std::size_t linesNamed = 5;  // lines named in a finding that stands for many
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
 
@@ -62,17 +60,17 @@ bool suggestsDecimalCommas(std::string_view record, std::size_t valuesPerRead) {
 // Reads one input file, read by read, and keeps what a person should hear.
 class InputReading {
  public:
-  InputReading(LoadedInputs& inputs, const FileFacts& file, int unit, std::string_view readName,
+  InputReading(LoadedInputs& inputs, const FileFacts& file, RunFile runFile, std::string_view readName,
                std::size_t valuesPerRead)
-      : inputs_(inputs), file_(file), unit_(unit), readName_(readName), valuesPerRead_(valuesPerRead) {}
+      : inputs_(inputs), file_(file), runFile_(runFile), readName_(readName),
+        valuesPerRead_(valuesPerRead) {}
 
   // False when the file is not one the check reads (the run would create it
   // empty, or it is a pipe or device, which the check leaves alone).
-  bool open() {
+  bool open(const RunDirectoryView& view) {
     if (file_.state != FileState::Regular) return false;
-    if (const std::optional<Failure> failure = openForInspection(unit_, file_.accessPath, records_)) {
-      add(Severity::Warning, "check-cannot-read", {},
-          fmt::format("the check cannot read {} (message {})", file_.name, failure->message),
+    if (!view.reread(runFile_, records_)) {
+      add(Severity::Warning, "check-cannot-read", {}, fmt::format("the check cannot read {}", file_.name),
           "read it as the run's user may");
       return false;
     }
@@ -120,7 +118,7 @@ class InputReading {
         message = value.starts_with('"') || value.starts_with('\'')
                       ? fmt::format("quoted text {} cannot be a number", value)
                       : fmt::format("\"{}\" cannot be converted for its item ({})", value,
-                                    unit_ == eventUnit ? "a 32-bit integer" : "a finite double");
+                                    runFile_ == RunFile::Events ? "a 32-bit integer" : "a finite double");
         break;
       case ReadStatus::ReadError:
       case ReadStatus::RecordTooLong:
@@ -196,7 +194,7 @@ class InputReading {
 
   LoadedInputs& inputs_;
   const FileFacts& file_;
-  int unit_;
+  RunFile runFile_;
   std::string_view readName_;
   std::size_t valuesPerRead_;
   RecordFile records_;
@@ -230,9 +228,9 @@ int readAll(InputReading& reading, int limit, Read read, Take take) {
   return reads;
 }
 
-void loadEvents(LoadedInputs& inputs, const FileFacts& file) {
-  InputReading reading(inputs, file, eventUnit, "event", 6);
-  if (!reading.open()) return;
+void loadEvents(LoadedInputs& inputs, const RunDirectoryView& view, const FileFacts& file) {
+  InputReading reading(inputs, file, RunFile::Events, "event", 6);
+  if (!reading.open(view)) return;
   EventReader reader(reading.records());
   EventTable& table = *inputs.events;
   const auto read = [&](ReadNotes& notes) {
@@ -250,9 +248,9 @@ void loadEvents(LoadedInputs& inputs, const FileFacts& file) {
                     "its tag, hour, minute and second at 0");
 }
 
-void loadShip(LoadedInputs& inputs, const FileFacts& file) {
-  InputReading reading(inputs, file, shipUnit, "record", 5);
-  if (!reading.open()) return;
+void loadShip(LoadedInputs& inputs, const RunDirectoryView& view, const FileFacts& file) {
+  InputReading reading(inputs, file, RunFile::Ship, "record", 5);
+  if (!reading.open(view)) return;
   ShipReader reader(reading.records());
   ShipSeries& series = inputs.series;
   const auto take = [&](int line) {
@@ -277,11 +275,11 @@ void loadShip(LoadedInputs& inputs, const FileFacts& file) {
 
 }  // namespace
 
-LoadedInputs loadInputs(const FileFacts& eventFile, const FileFacts& shipFile) {
+LoadedInputs loadInputs(const RunDirectoryView& view, const FileFacts& eventFile, const FileFacts& shipFile) {
   LoadedInputs inputs;
-  loadEvents(inputs, eventFile);
+  loadEvents(inputs, view, eventFile);
   // Read on past a refused event value too: one check shows every value to mend.
-  loadShip(inputs, shipFile);
+  loadShip(inputs, view, shipFile);
   return inputs;
 }
 

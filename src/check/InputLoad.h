@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "check/Report.h"
+#include "check/RunDirectoryView.h"
 #include "diagnostics/Failure.h"
 #include "loading/EventTable.h"
 #include "loading/ShipSeries.h"
@@ -33,11 +34,12 @@ struct LoadedInputs {
   std::optional<Failure> failure;  // the first value the run would refuse: it ends the run
 };
 
-// Loads both inputs as the run would, through its own readers: only regular
-// files are read; any other state reads as an empty file. Unlike the run,
+// Loads both inputs as the run would, through its own readers, from the
+// files the run opened in `view`: only regular files are read; any other
+// state reads as an empty file. Unlike the run,
 // the reading goes on after a refused value, in the event file and then in
 // the ship file, so that one check shows every value to mend; `failure` is
 // the first, the one that ends the run.
-LoadedInputs loadInputs(const FileFacts& eventFile, const FileFacts& shipFile);
+LoadedInputs loadInputs(const RunDirectoryView& view, const FileFacts& eventFile, const FileFacts& shipFile);
 
 }  // namespace shipmatch::check

@@ -3,42 +3,25 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 
-#include "check/ConfigReading.h"
 #include "check/EventAnalysis.h"
-#include "check/FileInspection.h"
 #include "check/InputLoad.h"
 #include "check/ReportNames.h"
+#include "check/RunDirectoryView.h"
 #include "check/SeriesAnalysis.h"
 #include "check/Wording.h"
 #include "diagnostics/Condition.h"
 #include "diagnostics/DiagnosticText.h"
 #include "loading/RunConfig.h"
+#include "run/RunSteps.h"
 
 namespace shipmatch::check {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int configUnit = 1;
-constexpr int eventUnit = 1;
-constexpr int shipUnit = 2;
-constexpr int resultUnit = 3;
 constexpr std::size_t gapsNamed = 3;
 constexpr std::size_t unmatchedLinesNamed = 5;
 const char* const quietly = "stop quietly (status 0, nothing printed, no result file written)";
-
-// The directory as the run sees it from inside: symbolic links resolved,
-// as its current directory would give it.
-std::string canonicalDirectory(const std::string& directory) {
-  std::error_code error;
-  const fs::path path = fs::canonical(directory.empty() ? "." : directory, error);
-  if (error) throw CheckError(fmt::format("{}: {}", directory, error.message()));
-  if (!fs::is_directory(path, error)) throw CheckError(fmt::format("{}: not a directory", directory));
-  return path.string();
-}
 
 // What the run writes before its traceback, as the lines a person sees,
 // without their line ends.
@@ -66,45 +49,49 @@ bool hasRole(const FileFacts& file, FileRole role) {
   return std::find(file.sameFileAs.begin(), file.sameFileAs.end(), role) != file.sameFileAs.end();
 }
 
+// The run configuration the run would have read, from what the check read.
+RunConfig runConfigOf(const ConfigFacts& facts) {
+  RunConfig config;
+  config.runNumber = facts.runNumber;
+  config.runCode = runCodeText(facts.runNumber);
+  config.shipDataPath = facts.shipPath;
+  config.shipDataPath.resize(shipDataPathWidth, ' ');
+  config.shipDataPathLength = facts.shipPath.size();
+  return config;
+}
+
+// A read the run makes that would wait for data: a pseudo-file with
+// nothing to give yet, read without waiting.
+bool readWouldWait(const Failure& failure) {
+  return failure.message == message::readError && (failure.osError == EAGAIN || failure.osError == EWOULDBLOCK);
+}
+
+// The run walked over a view of the directory: its own steps decide how it
+// ends. What the check adds above them (the files described, findings, the
+// reading past the first refusal, the analysis) is this class's own.
 class Inspection {
  public:
-  explicit Inspection(const std::string& directory) { report_.runDirectory = canonicalDirectory(directory); }
+  explicit Inspection(const std::string& directory) : view_(directory) { report_.runDirectory = view_.path(); }
 
-  // mom.inp as a file: false when the run ends with it before any reading.
-  bool runConfigFile() {
-    const FileFacts& file = addFile(inspectFile(FileRole::RunConfig, report_.runDirectory, "mom.inp"));
-    const Place place{file.name, {}, {}};
-    switch (file.state) {
-      case FileState::Regular:
-        if (file.size > 0) return true;
-        add(Severity::Stop, "run-config-empty", place, "mom.inp is empty", "end with end-of-file during read");
-        fatal(message::endOfFile, configUnit, file.resolvedName);
-        return false;
-      case FileState::WouldBeCreatedEmpty:
-        add(Severity::Stop, "run-config-missing", place, "mom.inp does not exist",
-            "create it empty, then end with end-of-file during read");
-        fatal(message::endOfFile, configUnit, file.resolvedName);
-        return false;
-      case FileState::Directory:
-      case FileState::NoAccess:
-        add(Severity::Stop, "run-config-not-accessible", place,
-            file.state == FileState::Directory ? "mom.inp is a directory"
-            : file.exists                      ? "mom.inp cannot be read"
-                                               : "mom.inp does not exist and cannot be created",
-            "end with permission to access file denied");
-        fatal(message::permissionDenied, configUnit, file.resolvedName);
-        return false;
-      default:
-        notRead(file, "read it as the run configuration");
-        return false;
+  // The whole run, mom.inp read as the run reads it.
+  void wholeRun() {
+    RunConfig config;
+    std::optional<Failure> failure;
+    try {
+      failure = readConfiguration(view_, config);
+    } catch (const RunUnforeseen& where) {
+      return notRead(configFile(), where.state, false);
     }
-  }
-
-  // mom.inp read as the run reads it, then everything from the configuration on.
-  void readConfig() {
-    ConfigReading reading = readRunConfiguration(report_.files.front());
+    if (!configOpened(configFile(), failure)) return;
+    // ==== The check's own reading of mom.inp, for what the run does not say ====
+    RecordFile records;
+    if (!view_.reread(RunFile::Config, records)) {
+      report_.outcome.kind = OutcomeKind::Undetermined;
+      return;
+    }
+    ConfigReading reading = readRunConfiguration(records, report_.files.front().name);
     for (Finding& finding : reading.findings) report_.findings.push_back(std::move(finding));
-    if (reading.failure) return fatal(*reading.failure);
+    if (failure) return fatal(*failure);
     if (!reading.config) {
       report_.outcome.kind = OutcomeKind::Undetermined;
       return;
@@ -112,32 +99,23 @@ class Inspection {
     fromConfig(*reading.config);
   }
 
-  void fromConfig(const ConfigFacts& config) {
-    report_.config = config;
-    configFindings(config);
-    const std::size_t eventIndex = addFileIndex(
-        inspectFile(FileRole::EventTimes, report_.runDirectory, "times" + config.runCode + ".dat"));
-    const std::size_t shipIndex = addFileIndex(inspectFile(FileRole::ShipData, report_.runDirectory, config.shipPath));
-    resultIndex_ = addFileIndex(
-        inspectFile(FileRole::Result, report_.runDirectory, "shipcr" + config.runCode + ".dat"));
-    relateSameFiles(report_.files);
-    const FileFacts& events = report_.files[eventIndex];
-    const FileFacts& ship = report_.files[shipIndex];
-
-    const bool outOfRange = config.runCode.find('*') != std::string::npos;
-    if (!openInput(events, "event times file", "read no event", !outOfRange)) return stopBeforeResult();
-    // The event times file is held open, locked against writers, when it
-    // is a regular file: the ship file's open then fails.
-    const bool eventsLocked = events.state == FileState::Regular || events.state == FileState::WouldBeCreatedEmpty;
-    if (eventsLocked && hasRole(ship, FileRole::EventTimes)) {
-      add(Severity::Stop, "ship-path-names-event-file", Place{ship.name, {}, {}},
-          "the ship data path names the event times file, which the run holds open already", quietly);
-      quietStop();
-      return stopBeforeResult();
+  // The run with `config` standing for what it would read from mom.inp.
+  void givenConfig(const ConfigFacts& config) {
+    std::optional<Failure> failure;
+    try {
+      failure = view_.open(RunFile::Config, runConfigName);
+    } catch (const RunUnforeseen& where) {
+      return notRead(configFile(), where.state, false);
     }
-    if (!openInput(ship, "ship data file", "read no record", true)) return stopBeforeResult();
-    sameFileFindings(events, ship);
-    load(events, ship);
+    const FileFacts& file = configFile();
+    if (!failure && file.exists && file.state == FileState::Regular && file.size > 0) {
+      view_.close(RunFile::Config);
+      return fromConfig(config);
+    }
+    // The run would read nothing from it: end of file at the first read.
+    if (configOpened(file, failure ? failure : Failure{message::endOfFile, unitOf(RunFile::Config), file.resolvedName, 0, 1, 0})) {
+      report_.outcome.kind = OutcomeKind::Undetermined;
+    }
   }
 
   CheckReport take() { return std::move(report_); }
@@ -153,33 +131,75 @@ class Inspection {
     report_.files.push_back(std::move(file));
     return report_.files.size() - 1;
   }
-  const FileFacts& addFile(FileFacts file) { return report_.files[addFileIndex(std::move(file))]; }
+
+  const FileFacts& configFile() {
+    if (report_.files.empty()) addFileIndex(view_.facts(RunFile::Config, FileRole::RunConfig, runConfigName));
+    return report_.files.front();
+  }
+
+  // mom.inp as the run's open met it: false when the run ends with it
+  // before reading anything from it.
+  bool configOpened(const FileFacts& file, const std::optional<Failure>& failure) {
+    const Place place{file.name, {}, {}};
+    const UnitPrediction* opened = view_.opened(RunFile::Config);
+    if (opened != nullptr && opened->failure) {
+      const Failure& refused = *opened->failure;
+      if (refused.message == message::permissionDenied) {
+        add(Severity::Stop, "run-config-not-accessible", place,
+            file.state == FileState::Directory ? "mom.inp is a directory"
+            : file.exists                      ? "mom.inp cannot be read"
+                                               : "mom.inp does not exist and cannot be created",
+            "end with permission to access file denied");
+      } else {
+        add(Severity::Stop, "run-config-not-openable", place,
+            fmt::format("mom.inp cannot be opened ({})", fileStateName(file.state)),
+            fmt::format("end with {}", messageText(refused.message)));
+      }
+      fatal(refused);
+      return false;
+    }
+    if (file.state == FileState::WouldBeCreatedEmpty) {
+      add(Severity::Stop, "run-config-missing", place, "mom.inp does not exist",
+          "create it empty, then end with end-of-file during read");
+      fatal(*failure);
+      return false;
+    }
+    if (file.exists && file.size == 0 && failure && failure->message == message::endOfFile) {
+      add(Severity::Stop, "run-config-empty", place, "mom.inp is empty", "end with end-of-file during read");
+      fatal(*failure);
+      return false;
+    }
+    return true;
+  }
 
   void fatal(const Failure& failure) {
     report_.outcome.kind = OutcomeKind::Fatal;
     report_.outcome.exitStatus = failure.message;
     report_.outcome.diagnosticLines = failureLines(failure);
   }
-  void fatal(int message, int unit, const std::string& name) { fatal(Failure{message, unit, name, 0, 0, 0}); }
 
   void quietStop() {
     report_.outcome.kind = OutcomeKind::QuietStop;
     report_.outcome.exitStatus = 0;
   }
 
-  // A pipe, a device or something else again: the run would read it (or
-  // fail on it) in a way the check cannot tell without reading it.
-  void notRead(const FileFacts& file, std::string runWould) {
-    const bool other = file.state != FileState::Pipe && file.state != FileState::Device;
-    add(Severity::Warning, other ? "file-is-other" : fmt::format("file-is-{}", fileStateName(file.state)),
+  // A pipe, a device, a pseudo-file or something else again: the run would
+  // read it (or wait for it, or fail on it) in a way the check cannot tell
+  // without reading it.
+  void notRead(const FileFacts& file, FileState state, bool written) {
+    const bool other = state != FileState::Pipe && state != FileState::Device;
+    std::string runWould = state != FileState::Pipe ? (written ? "write its results into it" : "read from it")
+                           : written                ? "wait for a reader, then write its results into it"
+                                                    : "wait for a writer, then read it until every writer has closed it";
+    add(Severity::Warning, other ? "file-is-other" : fmt::format("file-is-{}", fileStateName(state)),
         Place{file.name, {}, {}},
         fmt::format("{} is {}: the check does not read it", file.name,
-                    file.state == FileState::Pipe     ? "a pipe"
-                    : file.state == FileState::Device ? "a device"
-                                                      : "neither a regular file, a directory, a pipe nor a device"),
+                    state == FileState::Pipe     ? "a pipe"
+                    : state == FileState::Device ? "a device"
+                                                 : "a pseudo-file made as it is read, or neither a regular file, a "
+                                                   "directory, a pipe nor a device"),
         std::move(runWould));
     report_.outcome.kind = OutcomeKind::Undetermined;
-    unread_ = true;
   }
 
   void configFindings(const ConfigFacts& config) {
@@ -201,7 +221,67 @@ class Inspection {
     }
   }
 
-  // The open of an input file; false when the run stops quietly there.
+  // The run from its configuration on, walked over the view; then what the
+  // check tells about each step.
+  void fromConfig(const ConfigFacts& facts) {
+    report_.config = facts;
+    configFindings(facts);
+    const RunConfig config = runConfigOf(facts);
+    RunEnd end;
+    std::optional<RunUnforeseen> unforeseen;
+    {
+      RunTables tables;  // freed before the check's own reading
+      try {
+        end = runFromConfiguration(view_, config, tables);
+      } catch (const RunUnforeseen& where) {
+        unforeseen = where;
+      }
+    }
+
+    const std::size_t eventIndex =
+        addFileIndex(view_.facts(RunFile::Events, FileRole::EventTimes, runFileName(RunFile::Events, config)));
+    const std::size_t shipIndex =
+        addFileIndex(view_.facts(RunFile::Ship, FileRole::ShipData, runFileName(RunFile::Ship, config)));
+    resultIndex_ =
+        addFileIndex(view_.facts(RunFile::Result, FileRole::Result, runFileName(RunFile::Result, config)));
+    relateSameFiles(report_.files);
+    const FileFacts& events = report_.files[eventIndex];
+    const FileFacts& ship = report_.files[shipIndex];
+
+    const bool outOfRange = config.runCode.find('*') != std::string::npos;
+    const bool stopped = end.kind == RunEnd::Kind::QuietStop;
+    if (unforeseen) {
+      const FileFacts& file = unforeseen->file == RunFile::Events ? events
+                              : unforeseen->file == RunFile::Ship ? ship
+                                                                  : report_.files[resultIndex_];
+      notRead(file, unforeseen->state, unforeseen->file == RunFile::Result);
+    }
+    // A FIFO holds the run at its open.
+    const auto waitsAt = [&](RunFile file) {
+      return unforeseen && unforeseen->file == file && unforeseen->state == FileState::Pipe;
+    };
+    if (waitsAt(RunFile::Events)) return stopBeforeResult();
+    if (!openInput(events, "event times file", "read no event", !outOfRange)) return quietStopBefore(stopped);
+    const UnitPrediction* shipOpen = view_.opened(RunFile::Ship);
+    if (shipOpen != nullptr && shipOpen->open.lockedByOwnFile) {
+      add(Severity::Stop, "ship-path-names-event-file", Place{ship.name, {}, {}},
+          "the ship data path names the event times file, which the run holds open already", quietly);
+      return quietStopBefore(stopped);
+    }
+    if (waitsAt(RunFile::Ship)) return stopBeforeResult();
+    if (!openInput(ship, "ship data file", "read no record", true)) return quietStopBefore(stopped);
+    sameFileFindings(events, ship);
+    load(events, ship, end, unforeseen);
+  }
+
+  // A quiet stop at an input's open.
+  void quietStopBefore(bool stopped) {
+    if (stopped) quietStop();
+    stopBeforeResult();
+  }
+
+  // The open of an input file as the run met it; false when the run stops
+  // quietly there.
   bool openInput(const FileFacts& file, std::string_view what, std::string_view emptyRead, bool explainName) {
     const Place place{file.name, {}, {}};
     const std::string stop =
@@ -217,14 +297,14 @@ class Inspection {
         return true;
       case FileState::Pipe:
       case FileState::Device:
-        notRead(file, "read from it");
-        return true;
+        return true;  // told where the run would read it
       case FileState::RefusedName:
         if (file.name.empty()) {
           add(Severity::Stop, "ship-path-empty", Place{"mom.inp", {}, {}}, "the ship data path is empty", stop);
         } else if (explainName) {
           add(Severity::Stop, "input-name-refused", place,
-              fmt::format("the name of the {} is refused: it holds '*' or is too long", what), stop);
+              fmt::format("the name of the {} is refused: it holds '*', is too long or is a loop of links", what),
+              stop);
         }
         break;
       case FileState::Directory:
@@ -238,12 +318,15 @@ class Inspection {
         add(Severity::Stop, "input-not-accessible", place,
             fmt::format("the {} {} can be neither read nor created", what, file.name), stop);
         break;
+      case FileState::Locked:
+        add(Severity::Stop, "input-locked", place,
+            fmt::format("another program holds a lock on the {} {}", what, file.name), stop);
+        break;
       case FileState::Other:
         add(Severity::Stop, "input-not-openable", place,
             fmt::format("the {} {} is neither a file, a directory, a pipe nor a device", what, file.name), stop);
         break;
     }
-    quietStop();
     return false;
   }
 
@@ -290,13 +373,14 @@ class Inspection {
     return result;
   }
 
-  void load(const FileFacts& eventFile, const FileFacts& shipFile) {
+  void load(const FileFacts& eventFile, const FileFacts& shipFile, const RunEnd& end,
+            const std::optional<RunUnforeseen>& unforeseen) {
     // ==== Reader-based findings ====
-    // The tables come through loadInputs, which also hands back what the
-    // reading found (refused values with line and column, values left
-    // unchanged, decimal commas, header lines, cut events) and the first
-    // value the run would refuse.
-    LoadedInputs inputs = loadInputs(eventFile, shipFile);
+    // The check's own reading, through the run's readers: what the reading
+    // found (refused values with line and column, values left unchanged,
+    // decimal commas, header lines, cut events), on past the first value
+    // the run refuses.
+    LoadedInputs inputs = loadInputs(view_, eventFile, shipFile);
     const auto shipFirst = std::stable_partition(inputs.findings.begin(), inputs.findings.end(), [&](const Finding& f) {
       return !f.place || f.place->file != shipFile.name;
     });
@@ -308,13 +392,24 @@ class Inspection {
           "drop them without a word");
     }
     report_.findings.insert(report_.findings.end(), shipFirst, inputs.findings.end());
-    if (inputs.failure) {
-      fatal(*inputs.failure);
+
+    // How the run ends is its own steps' verdict.
+    if (unforeseen && unforeseen->file != RunFile::Result) return stopBeforeResult();
+    if (end.kind == RunEnd::Kind::Fatal && readWouldWait(*end.failure)) {
+      const bool inEvents = end.failure->unit == unitOf(RunFile::Events);
+      const FileFacts& file = inEvents ? eventFile : shipFile;
+      add(Severity::Warning, "read-would-wait", Place{file.name, {}, {}},
+          fmt::format("reading {} would wait for data (a pseudo-file?): the check does not wait", file.name),
+          "wait until it gives data, then read it");
+      report_.outcome.kind = OutcomeKind::Undetermined;
       return stopBeforeResult();
     }
-    if (unread_) return stopBeforeResult();
+    if (end.kind == RunEnd::Kind::Fatal && !view_.opened(RunFile::Result)) {
+      fatal(*end.failure);
+      return stopBeforeResult();
+    }
     analyse(inputs, eventFile, shipFile);
-    resultFile(inputs.events->count);
+    resultFile(end, unforeseen);
   }
 
   void analyse(const LoadedInputs& inputs, const FileFacts& eventFile, const FileFacts& shipFile) {
@@ -422,85 +517,63 @@ class Inspection {
         "write the missing marker -99.9999 in their value columns");
   }
 
-  void resultFile(int lines) {
+  void resultFile(const RunEnd& end, const std::optional<RunUnforeseen>& unforeseen) {
     const FileFacts& file = report_.files[resultIndex_];
     ResultFileFacts result = resultFacts(file);
     const Place place{file.name, {}, {}};
+    const UnitPrediction* opened = view_.opened(RunFile::Result);
+    const int lines = static_cast<int>(view_.resultRecords().size());
     report_.outcome.kind = OutcomeKind::Complete;
     report_.outcome.exitStatus = 0;
-    switch (file.state) {
-      case FileState::Regular:
-        if (file.readOnly && lines > 0) {
-          add(Severity::Stop, "result-file-read-only", place, fmt::format("{} is read-only", file.name),
-              "end with write to READONLY file at the first line");
-          fatal(message::writeToReadOnly, resultUnit, file.resolvedName);
-          result.fate = ResultFate::LeftAsItIs;
-        } else {
-          result.fate = lines > 0 ? ResultFate::Written : ResultFate::LeftAsItIs;
-        }
-        break;
-      case FileState::WouldBeCreatedEmpty:
-        result.fate = lines > 0 ? ResultFate::Written : ResultFate::CreatedEmpty;
-        break;
-      case FileState::Directory:
-      case FileState::NoAccess:
-        add(Severity::Stop, "result-file-not-writable", place,
-            file.state == FileState::Directory ? fmt::format("{} is a directory", file.name)
-                                               : fmt::format("{} can be neither written nor created", file.name),
-            fmt::format("end with {} after reading both inputs", messageText(message::permissionDenied)));
-        fatal(message::permissionDenied, resultUnit, file.resolvedName);
-        result.fate = file.exists ? ResultFate::LeftAsItIs : ResultFate::NotCreated;
-        break;
-      case FileState::MissingDirectory:
-      case FileState::RefusedName: {
-        const int message = file.state == FileState::MissingDirectory ? message::fileNotFound : message::badFileName;
-        add(Severity::Stop, "result-file-not-writable", place, fmt::format("{} cannot be opened", file.name),
-            fmt::format("end with {} after reading both inputs", messageText(message)));
-        fatal(message, resultUnit, file.resolvedName);
-        result.fate = ResultFate::NotCreated;
-        break;
+    if (unforeseen) {
+      report_.outcome.kind = OutcomeKind::Undetermined;
+      result.fate = ResultFate::Undetermined;
+    } else if (opened != nullptr && opened->failure) {
+      const int message = opened->failure->message;
+      std::string what = file.state == FileState::Directory ? fmt::format("{} is a directory", file.name)
+                         : file.state == FileState::NoAccess
+                             ? fmt::format("{} can be neither written nor created", file.name)
+                         : file.state == FileState::Locked ? fmt::format("another program holds a lock on {}", file.name)
+                                                           : fmt::format("{} cannot be opened", file.name);
+      add(Severity::Stop, "result-file-not-writable", place, std::move(what),
+          fmt::format("end with {} after reading both inputs", messageText(message)));
+      fatal(*opened->failure);
+      result.fate = file.exists ? ResultFate::LeftAsItIs : ResultFate::NotCreated;
+    } else if (end.kind == RunEnd::Kind::Fatal) {
+      if (end.failure->message == message::writeToReadOnly) {
+        add(Severity::Stop, "result-file-read-only", place, fmt::format("{} is read-only", file.name),
+            "end with write to READONLY file at the first line");
       }
-      case FileState::Pipe:
-      case FileState::Device:
-      case FileState::Other:
-        notRead(file, "write its results into it");
-        result.fate = ResultFate::Undetermined;
-        break;
+      fatal(*end.failure);
+      result.fate = file.exists ? ResultFate::LeftAsItIs : ResultFate::CreatedEmpty;
+    } else if (lines > 0) {
+      result.fate = ResultFate::Written;
+    } else {
+      result.fate = file.exists ? ResultFate::LeftAsItIs : ResultFate::CreatedEmpty;
     }
-    if (result.fate == ResultFate::Written) result.linesWritten = lines;
+    if (result.fate == ResultFate::Written) {
+      result.linesWritten = lines;
+      report_.outcome.resultRecords = view_.resultRecords();
+    }
     report_.outcome.resultFile = result;
   }
 
+  RunDirectoryView view_;
   CheckReport report_;
-  bool unread_ = false;  // an input or the result is a file the check does not read
   std::size_t resultIndex_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace
 
-ConfigFacts describeConfig(std::int32_t runNumber, std::optional<Place> where, std::string_view pathRecord) {
-  ConfigFacts config;
-  config.runNumber = runNumber;
-  config.runNumberPlace = std::move(where);
-  config.runCode = runCodeText(runNumber);
-  const std::string_view field = pathRecord.substr(0, std::min(pathRecord.size(), shipDataPathWidth));
-  config.shipPathCut = pathRecord.size() > shipDataPathWidth;
-  if (config.shipPathCut) config.shipPathCutText = std::string(pathRecord.substr(shipDataPathWidth));
-  const std::size_t length = trimmedLength(field);
-  config.shipPath = std::string(field.substr(0, length));
-  config.shipPathTrailingBlanks = static_cast<int>(field.size() - length);
-  return config;
-}
-
 CheckReport inspectRunDirectory(const std::string& directory) {
   Inspection inspection(directory);
-  if (inspection.runConfigFile()) inspection.readConfig();
+  inspection.wholeRun();
   return inspection.take();
 }
 
 CheckReport inspectRunDirectory(const std::string& directory, const ConfigFacts& config) {
   Inspection inspection(directory);
-  if (inspection.runConfigFile()) inspection.fromConfig(config);
+  inspection.givenConfig(config);
   return inspection.take();
 }
 

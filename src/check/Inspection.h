@@ -1,30 +1,20 @@
 // Gathers everything a check reports about a run directory, in the order
-// the run would meet it. Nothing in the directory is opened for writing,
-// created, locked or touched.
+// the run would meet it: the run's own steps walked over a read-only view of
+// the directory, and the check's findings above them. Nothing in the
+// directory is opened for writing, created, locked or touched.
 #pragma once
 
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 
+#include "check/CheckError.h"
+#include "check/ConfigReading.h"
 #include "check/Report.h"
 
 namespace shipmatch::check {
 
-// The check itself cannot run (the directory is missing or not one).
-class CheckError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// The run configuration as the run would read it: the run number, where it
-// was found, and the record read as the ship data path (any length; the run
-// uses its first 100 characters).
-ConfigFacts describeConfig(std::int32_t runNumber, std::optional<Place> where, std::string_view pathRecord);
-
 // The whole check of `directory` (relative to the current directory or
-// absolute). Throws CheckError when it cannot be inspected at all.
+// absolute). Throws CheckError when it cannot be inspected at all: it is
+// missing, no directory, or may not be entered or listed.
 CheckReport inspectRunDirectory(const std::string& directory);
 
 // The check from the run configuration on, with `config` standing for what

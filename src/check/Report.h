@@ -46,6 +46,7 @@ enum class FileState {
   RefusedName,  // empty, holding '*', or too long: the run cannot open it
   NoAccess,     // exists (or would be created) but the run could not open it
   Other,        // a socket, or a name the system could not describe
+  Locked,       // another connection holds a lock the run's lock conflicts with
 };
 
 struct FileFacts {
@@ -105,6 +106,9 @@ struct PredictedOutcome {
   // line, each without its line end. The traceback is not predicted.
   std::vector<std::string> diagnosticLines;
   std::optional<ResultFileFacts> resultFile;
+  // The records the run would write to the result file, in order, without
+  // their line ends (those of a run that completes).
+  std::vector<std::string> resultRecords;
 };
 
 struct ConfigFacts {

@@ -15,9 +15,9 @@ std::string_view nameIn(const std::array<std::string_view, count>& names, Enum v
 
 constexpr std::array<std::string_view, 3> severityNames{"info", "warning", "stop"};
 constexpr std::array<std::string_view, 4> roleNames{"run-config", "event-times", "ship-data", "result"};
-constexpr std::array<std::string_view, 9> stateNames{
+constexpr std::array<std::string_view, 10> stateNames{
     "regular", "would-be-created-empty", "directory", "missing-directory", "pipe",
-    "device",  "refused-name",           "no-access", "other"};
+    "device",  "refused-name",           "no-access", "other",             "locked"};
 constexpr std::array<std::string_view, 4> outcomeNames{"complete", "quiet-stop", "fatal", "undetermined"};
 constexpr std::array<std::string_view, 5> fateNames{"written", "created-empty", "left-as-it-is", "not-created",
                                                     "undetermined"};

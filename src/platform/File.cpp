@@ -14,8 +14,6 @@ namespace shipmatch::platform {
 
 namespace {
 
-bool accessRefused(int code) { return code == EACCES || code == EPERM || code == EROFS; }
-
 int openRetrying(const char* name, int flags) {
   int handle;
   do {
@@ -58,13 +56,34 @@ OpenedFile failedOpen(int code) {
   return opened;
 }
 
+// A FIFO (or a pipe reached by name, such as /dev/stdin) opened for reading
+// and writing makes the program a writer of its own pipe, whose end then never
+// comes; so it is opened for the one use alone. The open waits for the other
+// end.
+OpenedFile openPipe(const std::string& name, OpenUse use) {
+  const FileHandle handle = openRetrying(name.c_str(), (use == OpenUse::Read ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
+  if (handle < 0) return failedOpen(errno);
+  OpenedFile opened;
+  opened.handle = handle;
+  opened.readOnly = use == OpenUse::Read;
+  return opened;
+}
+
+bool namesPipe(const std::string& name) {
+  struct stat info {};
+  return ::stat(name.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
 }  // namespace
 
-OpenedFile openShared(const std::string& name) {
+bool refusesAccess(int code) { return code == EACCES || code == EPERM || code == EROFS; }
+
+OpenedFile openShared(const std::string& name, OpenUse use) {
+  if (namesPipe(name)) return openPipe(name, use);
   const int commonFlags = O_CREAT | O_CLOEXEC;
   bool readOnly = false;
   FileHandle handle = openRetrying(name.c_str(), O_RDWR | commonFlags);
-  if (handle < 0 && accessRefused(errno)) {
+  if (handle < 0 && refusesAccess(errno)) {
     handle = openRetrying(name.c_str(), O_RDONLY | commonFlags);
     readOnly = handle >= 0;
   }
@@ -90,27 +109,6 @@ OpenedFile openShared(const std::string& name) {
   opened.handle = handle;
   opened.readOnly = readOnly;
   opened.regularFile = regularFile;
-  return opened;
-}
-
-OpenedFile openForReading(const std::string& name) {
-  const FileHandle handle = openRetrying(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (handle < 0) {
-    return failedOpen(errno);
-  }
-  struct stat info {};
-  if (const int code = statOrClose(handle, info)) return failedOpen(code);
-  // Reads block again, as on any other handle.
-  const int flags = ::fcntl(handle, F_GETFL);
-  if (flags < 0 || ::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    const int code = errno;
-    closeFile(handle);
-    return failedOpen(code);
-  }
-  OpenedFile opened;
-  opened.handle = handle;
-  opened.readOnly = true;
-  opened.regularFile = S_ISREG(info.st_mode);
   return opened;
 }
 

@@ -20,16 +20,22 @@ struct OpenedFile {
   int error = 0;
 };
 
+// What the program does with a file it connects: only a FIFO or a pipe is
+// opened differently for the one and the other.
+enum class OpenUse { Read, Write };
+
 // Opens `name` for reading and writing, creating it empty if missing and
 // never truncating it; one retry for reading only when write access is
 // refused. A directory is refused with EISDIR. Regular files are locked with
 // an open file description lock: a write lock for a read-write connection, a
 // read lock for a read-only one, so that others may read but not write.
-OpenedFile openShared(const std::string& name);
+// A FIFO or pipe is opened for `use` alone, waiting for the other end: for
+// reading (read-only) until its writers close it, or for writing.
+OpenedFile openShared(const std::string& name, OpenUse use = OpenUse::Read);
 
-// Opens an existing `name` for reading only: nothing is created, nothing is
-// locked, and opening a FIFO does not wait for a writer.
-OpenedFile openForReading(const std::string& name);
+// The codes of an open refused for want of access (EACCES, EPERM, EROFS):
+// the read-write open is then tried once more for reading only.
+bool refusesAccess(int code);
 
 // Reads up to `size` bytes at the current position. Gives the count read
 // (0 at the end of the file) or -errno.

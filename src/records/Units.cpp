@@ -1,7 +1,11 @@
 #include "records/Units.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -48,13 +52,24 @@ Failure unitFailure(int message, int unit, std::string name, int osError) {
   return failure;
 }
 
+Failure openFailure(int unit, int code, const std::string& resolved) {
+  const OpenFailureMessage reason = openFailureMessage(code);
+  return unitFailure(reason.message, unit, resolved, reason.showsSystemError ? code : 0);
+}
+
+// The name as the open takes it, in `resolved`; true when it is refused
+// before the system is asked: the asterisk is refused in the name as given,
+// never in the directory that making it absolute adds.
+bool refusedName(std::string_view name, const std::optional<std::string>& currentDirectory, std::string& resolved) {
+  const std::string cleaned = cleanUnitName(name);
+  resolved = resolveUnitName(cleaned, currentDirectory);
+  return cleaned.find('*') != std::string::npos;
+}
+
 // `file` over what the open gave, with its read-ahead buffer; or the failure.
 std::optional<Failure> connect(int unit, const platform::OpenedFile& opened, const std::string& resolved,
                                RecordFile& file) {
-  if (opened.error != 0) {
-    const OpenFailureMessage reason = openFailureMessage(opened.error);
-    return unitFailure(reason.message, unit, resolved, reason.showsSystemError ? opened.error : 0);
-  }
+  if (opened.error != 0) return openFailure(unit, opened.error, resolved);
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[initialBufferSize + readSlack]);
   if (!buffer) {
     platform::closeFile(opened.handle);
@@ -94,33 +109,65 @@ std::string resolveUnitName(const std::string& cleaned, const std::optional<std:
   return resolved.size() >= nameLimit ? cleaned : resolved;
 }
 
-std::optional<Failure> openUnit(int unit, std::string_view name) {
+std::optional<Failure> openUnit(int unit, std::string_view name, platform::OpenUse use) {
   const std::size_t slot = checkedUnit(unit);
   if (unitTable[slot].connected()) disconnect(slot);
 
-  std::string cleaned;
   std::string resolved;
   try {
-    cleaned = cleanUnitName(name);
-    resolved = resolveUnitName(cleaned, platform::currentDirectory());
+    if (!refusedName(name, platform::currentDirectory(), resolved)) {
+      if (std::optional<Failure> failure =
+              connect(unit, platform::openShared(resolved, use), resolved, unitTable[slot])) {
+        return failure;
+      }
+      signalView[slot].store(unitTable[slot].handle() + 1);
+      return std::nullopt;
+    }
   } catch (const std::bad_alloc&) {
     return unitFailure(message::outOfMemory, unit, {}, 0);
   }
-  // The asterisk is refused in the name as given, never in the directory
-  // that making it absolute adds.
-  if (cleaned.find('*') != std::string::npos) {
-    return unitFailure(message::badFileName, unit, std::move(resolved), 0);
-  }
-
-  if (std::optional<Failure> failure = connect(unit, platform::openShared(resolved), resolved, unitTable[slot])) {
-    return failure;
-  }
-  signalView[slot].store(unitTable[slot].handle() + 1);
-  return std::nullopt;
+  return unitFailure(message::badFileName, unit, std::move(resolved), 0);
 }
 
-std::optional<Failure> openForInspection(int unit, const std::string& resolvedName, RecordFile& file) {
-  return connect(unit, platform::openForReading(resolvedName), resolvedName, file);
+UnitPrediction predictUnitOpen(int unit, std::string_view name, platform::OpenUse use, const RunFolder& folder,
+                               const platform::OwnFiles& own) {
+  UnitPrediction prediction;
+  prediction.nameRefused = refusedName(name, folder.path, prediction.resolvedName);
+  if (prediction.nameRefused) {
+    prediction.failure = unitFailure(message::badFileName, unit, prediction.resolvedName, 0);
+    return prediction;
+  }
+  // A name left relative is the run's relative name: from the folder's
+  // descriptor, as the run opens it from its current directory.
+  prediction.open = platform::predictOpen(folder.descriptor, prediction.resolvedName, use, own);
+  if (const int code = prediction.open.opened.error) {
+    prediction.failure = openFailure(unit, code, prediction.resolvedName);
+  }
+  return prediction;
+}
+
+std::optional<Failure> readPrediction(int unit, const UnitPrediction& prediction, RecordFile& file) {
+  platform::OpenedFile opened;
+  opened.readOnly = true;
+  if (prediction.open.created || prediction.open.createdBefore) {
+    // A file the run creates reads as empty: the end of a pipe no one writes.
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+      opened.error = errno;
+    } else {
+      platform::closeFile(ends[1]);
+      opened.handle = ends[0];
+    }
+    return connect(unit, opened, prediction.resolvedName, file);
+  }
+  const platform::FileHandle view = prediction.open.opened.handle;
+  opened.handle = view == platform::invalidHandle ? -1 : ::dup(view);
+  if (opened.handle < 0 || ::lseek(opened.handle, 0, SEEK_SET) != 0) {
+    opened.error = view == platform::invalidHandle ? EBADF : errno;
+    if (opened.handle >= 0) platform::closeFile(opened.handle);
+    opened.handle = platform::invalidHandle;
+  }
+  return connect(unit, opened, prediction.resolvedName, file);
 }
 
 RecordFile& unitFile(int unit) { return unitTable[checkedUnit(unit)]; }

@@ -1,6 +1,9 @@
 // Run directories for the checker's tests, and the checker run as a program.
 #pragma once
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -78,6 +81,20 @@ inline ::testing::AssertionResult followsTheSchema(const std::string& json) {
   while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) said += chunk;
   if (::pclose(pipe) != 0) return ::testing::AssertionFailure() << said;
   return ::testing::AssertionSuccess();
+}
+
+// Sets or clears the append-only flag of `path`; false where that cannot be
+// done (only root may, and only where the file system has the flag).
+inline bool setAppendOnly(const std::string& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  int flags = 0;
+  bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  if (done) {
+    flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+    done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  if (fd >= 0) ::close(fd);
+  return done;
 }
 
 }  // namespace shipmatch::check

@@ -61,6 +61,30 @@ TEST(CommandTest, UsageErrorsGiveThree) {
   }
 }
 
+// A run directory the check may not enter or list gets no prediction: the
+// system's reason and status 3. The check runs bound by permission bits.
+TEST(CommandTest, ADirectoryThatCannotBeEnteredOrListedGivesThree) {
+  for (const mode_t mode : {0000, 0100, 0600}) {
+    SCOPED_TRACE(mode);
+    TempDir top;
+    top.openToAll();
+    const std::string run = top.file("run");
+    ASSERT_EQ(::mkdir(run.c_str(), 0777), 0);
+    writeFile(run + "/mom.inp", "title\n17\ncruise017.dat\n");
+    ASSERT_EQ(::chmod(run.c_str(), mode), 0);
+    const ChildOutcome child = runInChild(
+        [&] {
+          const CommandOutcome outcome = ::shipmatch::check::run({run.c_str()});
+          const bool refused = outcome.status == checkCouldNotRun && outcome.out.empty() &&
+                               outcome.err.find("Permission denied") != std::string::npos;
+          ::_exit(refused ? 0 : 1);
+        },
+        true);
+    EXPECT_EQ(child.exitStatus, 0) << child.standardError;
+    ::chmod(run.c_str(), 0777);
+  }
+}
+
 // Several directories: checked in children at once, reported in the order
 // given, one line each and a summary; the exit status is the worst.
 TEST(CommandTest, SeveralDirectoriesInTheOrderGiven) {

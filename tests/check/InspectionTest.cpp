@@ -1,10 +1,15 @@
 // What the check finds in a run directory, from the files alone, and that
 // it agrees with the run and leaves the directory as it was.
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "CheckTestSupport.h"
+#include "LockHolder.h"
 #include "check/Inspection.h"
 #include "check/Verdict.h"
 
@@ -249,6 +255,60 @@ TEST(InputFileTest, ALongDirectoryKeepsNamesRelative) {
   EXPECT_EQ(report.events.size(), 40u);
 }
 
+// A run directory whose path is longer than PATH_MAX: the run works in it
+// by its relative names, and the check reaches it by descriptor.
+TEST(InputFileTest, ADirectoryPathLongerThanPathMax) {
+  TempDir top;
+  const std::string step(200, 's');
+  std::string deep = top.path();
+  int folder = ::open(top.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  std::vector<int> steps;
+  while (deep.size() <= PATH_MAX) {
+    ASSERT_EQ(::mkdirat(folder, step.c_str(), 0755), 0);
+    const int next = ::openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(next, 0);
+    ::close(folder);
+    folder = next;
+    deep += "/" + step;
+  }
+  for (const auto& [name, content] : {std::pair{"mom.inp", "title\n17\ncruise017.dat\n"},
+                                      {"times017.dat", "1 0 201 6 0 0\n2 0 201 6 3 0\n3 0 201 20 0 0\n"},
+                                      {"cruise017.dat", "201.25 201.25 14.2 35.1 12.6\n201.254 201.254 1 2 3\n"}}) {
+    const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_EQ(::write(fd, content, std::strlen(content)), static_cast<ssize_t>(std::strlen(content)));
+    ::close(fd);
+  }
+  const CheckReport report = inspectRunDirectory(deep);
+  EXPECT_EQ(report.outcome.kind, OutcomeKind::Complete);
+  ASSERT_TRUE(report.outcome.resultFile);
+  EXPECT_EQ(report.outcome.resultFile->fate, ResultFate::Written);
+  EXPECT_EQ(report.outcome.resultFile->linesWritten, 3);
+  EXPECT_EQ(report.outcome.resultFile->name, "shipcr017.dat");
+
+  const ChildOutcome run = runInChild([&] {
+    if (::fchdir(folder) != 0) ::_exit(126);
+    ::execl(SHIPMATCH_EXECUTABLE, SHIPMATCH_EXECUTABLE, static_cast<char*>(nullptr));
+    ::_exit(127);
+  });
+  EXPECT_EQ(run.exitStatus, 0) << run.standardError;
+  struct stat result {};
+  EXPECT_EQ(::fstatat(folder, "shipcr017.dat", &result, 0), 0);
+  EXPECT_EQ(result.st_size, 3 * 47);
+  ::close(folder);
+  // Removed from the inside out: the whole path is too long to be named.
+  const ChildOutcome cleanup = runInChild([&] {
+    if (::chdir(top.path().c_str()) != 0) ::_exit(1);
+    std::size_t depth = 0;
+    while (::chdir(step.c_str()) == 0) ++depth;
+    for (const char* name : {"mom.inp", "times017.dat", "cruise017.dat", "shipcr017.dat"}) ::unlink(name);
+    for (; depth > 0; --depth) {
+      if (::chdir("..") != 0 || ::rmdir(step.c_str()) != 0) ::_exit(1);
+    }
+    ::_exit(0);
+  });
+  EXPECT_EQ(cleanup.exitStatus, 0);
+}
+
 TEST(ResultFileTest, AStopLeavesAnEarlierResultFileAsItIs) {
   TempDir dir;
   writeSmallRun(dir);
@@ -375,6 +435,10 @@ TEST(SmallRunTest, AgreesWithTheExampleResultLineByLine) {
     EXPECT_EQ(report.events[i].matchedByPrimary, line.substr(29, 8) != "-99.9999");
     EXPECT_EQ(report.events[i].matchedBySecondary, line.substr(20, 8) != "-99.9999");
   }
+  // The run's own lines, as it would write them.
+  std::string written;
+  for (const std::string& record : report.outcome.resultRecords) written += record + "\r\n";
+  EXPECT_EQ(written, expected);
   ASSERT_TRUE(report.series);
   EXPECT_EQ(report.series->recordsRejected, 9);  // the rows holding 999.9
   EXPECT_FALSE(report.series->primary.gaps.empty());
@@ -437,6 +501,48 @@ TEST(UnchangedDirectoryTest, ACheckChangesNothing) {
     inspectRunDirectory(dir.path(), configOf("missing.dat"));
     EXPECT_EQ(snapshot(dir.path()), before);
   }
+}
+
+// The check of `directory`, then the run in it: what they disagree on, or
+// nothing. The check's verdict is what the run does: its exit status, its
+// diagnostic lines (the system error line and the message line) and its
+// result file.
+std::string checkThenRun(const std::string& directory) {
+  const CheckReport report = inspectRunDirectory(directory);
+  const ChildOutcome run = runProgram(SHIPMATCH_EXECUTABLE, directory);
+  std::string disagreement;
+  const auto expect = [&](bool agree, const std::string& what) {
+    if (!agree) disagreement += what + "\n";
+  };
+  expect(report.outcome.kind != OutcomeKind::Undetermined, "the check cannot tell");
+  expect(report.outcome.exitStatus == run.exitStatus,
+         "status " + std::to_string(report.outcome.exitStatus) + " predicted, " + std::to_string(run.exitStatus) +
+             " given; the run wrote: " + run.standardError);
+  if (report.outcome.kind == OutcomeKind::Fatal) {
+    // Each predicted line, as the run writes it: the system error line ends
+    // CR LF, the message line CR CR LF.
+    std::string lines;
+    for (const std::string& line : report.outcome.diagnosticLines) {
+      lines += line + (&line == &report.outcome.diagnosticLines.back() ? "\r\r\n" : "\r\n");
+    }
+    expect(run.standardError.substr(0, lines.size()) == lines,
+           "predicted lines " + lines + "the run wrote " + run.standardError);
+  } else {
+    expect(run.standardError.empty(), "the run wrote " + run.standardError);
+  }
+  if (report.outcome.resultFile) {
+    const ResultFileFacts& result = *report.outcome.resultFile;
+    const bool exists = fs::exists(result.name);  // through links
+    expect(exists == (result.fate != ResultFate::NotCreated), "the result file's existence");
+    if (result.fate == ResultFate::Written) {
+      expect(readFile(result.name).size() == static_cast<std::size_t>(result.linesWritten) * 47,
+             "the result file's lines");
+    } else if (result.fate == ResultFate::LeftAsItIs && exists && !fs::is_directory(result.name) &&
+               fs::is_regular_file(result.name)) {
+      expect(readFile(result.name).size() == static_cast<std::size_t>(result.size), "the result file left as it was");
+    }
+  }
+  return disagreement;
 }
 
 // The run itself on the same directories: the predicted status, message
@@ -516,28 +622,129 @@ TEST(AgreementTest, ThePredictionIsWhatTheRunDoes) {
     TempDir dir;
     writeSmallRun(dir);
     c.prepare(dir);
+    EXPECT_EQ(checkThenRun(dir.path()), "");
+  }
+}
+
+// Links, locks held by another process and files of unusual kinds, as the
+// tests' user and as a user whom permission bits bind. A lock is held on
+// each of the four files in turn.
+TEST(AgreementTest, LinksLocksAndSpecialFiles) {
+  struct Case {
+    std::string name;
+    std::function<void(const TempDir&)> prepare;
+    const char* locked = nullptr;  // the file another process locks
+    Lock lock = Lock::None;
+  };
+  const auto link = [](const char* name, const char* target) {
+    return [name, target](const TempDir& d) {
+      fs::remove(d.file(name));
+      fs::create_symlink(target, d.file(name));
+    };
+  };
+  const auto socketAt = [](const char* name) {
+    return [name](const TempDir& d) {
+      fs::remove(d.file(name));
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, d.file(name).c_str(), sizeof address.sun_path - 1);
+      ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      ::close(fd);
+      ::chmod(d.file(name).c_str(), 0666);
+    };
+  };
+  const auto oldResult = [](const TempDir& d) { writeFile(d.file("shipcr017.dat"), "old\r\n"); };
+  std::vector<Case> cases = {
+      {"the event file a dangling link into a missing folder", link("times017.dat", "none/times.dat")},
+      {"the result file a dangling link into a missing folder", link("shipcr017.dat", "none/result.dat")},
+      {"the result file a dangling link", link("shipcr017.dat", "result.dat")},
+      {"mom.inp a dangling link into a missing folder", link("mom.inp", "none/mom.inp")},
+      {"mom.inp a loop of links",
+       [&](const TempDir& d) {
+         link("mom.inp", "loop.inp")(d);
+         link("loop.inp", "mom.inp")(d);
+       }},
+      {"mom.inp a socket", socketAt("mom.inp")},
+      {"the result file a socket", socketAt("shipcr017.dat")},
+      {"the ship path names the read-only event file",
+       [](const TempDir& d) {
+         writeFile(d.file("mom.inp"), "title\n17\ntimes017.dat\n");
+         ::chmod(d.file("times017.dat").c_str(), 0444);
+       }},
+  };
+  for (const char* file : {"mom.inp", "times017.dat", "cruise017.dat", "shipcr017.dat"}) {
+    for (const Lock lock : {Lock::RecordWrite, Lock::RecordRead, Lock::DescriptionWrite, Lock::Whole}) {
+      cases.push_back({std::string(file) + " under " + lockName(lock), oldResult, file, lock});
+    }
+  }
+  for (const Case& c : cases) {
+    for (const bool bound : {false, true}) {
+      SCOPED_TRACE(c.name + (bound ? ", bound by permission bits" : ""));
+      TempDir dir;
+      dir.openToAll();
+      writeSmallRun(dir);
+      for (const char* name : {"mom.inp", "times017.dat", "cruise017.dat"}) ::chmod(dir.file(name).c_str(), 0666);
+      c.prepare(dir);
+      LockHolder holder(c.lock, c.locked != nullptr ? std::vector<std::string>{dir.file(c.locked)}
+                                                    : std::vector<std::string>{});
+      const ChildOutcome child = runInChild(
+          [&] {
+            const std::string disagreement = checkThenRun(dir.path());
+            ::write(2, disagreement.data(), disagreement.size());
+            ::_exit(disagreement.empty() ? 0 : 1);
+          },
+          bound);
+      EXPECT_EQ(child.exitStatus, 0) << child.standardError;
+    }
+  }
+  // An append-only result file: the run may only read it, and fails at its
+  // first line. Only root may set the flag, where the file system has it.
+  TempDir dir;
+  writeSmallRun(dir);
+  oldResult(dir);
+  if (setAppendOnly(dir.file("shipcr017.dat"), true)) {
     const CheckReport report = inspectRunDirectory(dir.path());
-    const ChildOutcome run = runProgram(SHIPMATCH_EXECUTABLE, dir.path());
-    EXPECT_EQ(report.outcome.exitStatus, run.exitStatus);
-    if (report.outcome.kind == OutcomeKind::Fatal) {
-      // Each predicted line, as the run writes it: the message line ends CR CR LF.
-      std::string lines;
-      for (const std::string& line : report.outcome.diagnosticLines) lines += line + "\r\r\n";
-      EXPECT_EQ(run.standardError.substr(0, lines.size()), lines);
-    } else {
-      EXPECT_EQ(report.outcome.kind, run.exitStatus == 0 ? report.outcome.kind : OutcomeKind::Fatal);
-      EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(report.outcome.exitStatus, 47);
+    EXPECT_EQ(checkThenRun(dir.path()), "");
+    setAppendOnly(dir.file("shipcr017.dat"), false);
+  }
+}
+
+// Where the run would wait for another program, or read or write what the
+// files alone do not tell, the check says so at once and reads nothing.
+TEST(AgreementTest, WhatTheFilesAloneDoNotTellIsUndetermined) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+  };
+  const auto ship = [](const char* path) {
+    return [path](const TempDir& d) { writeFile(d.file("mom.inp"), std::string("title\n17\n") + path + "\n"); };
+  };
+  const Case cases[] = {
+      {"the ship path a FIFO",
+       [](const TempDir& d) {
+         fs::remove(d.file("cruise017.dat"));
+         ::mkfifo(d.file("cruise017.dat").c_str(), 0666);
+       }},
+      {"the ship path /dev/zero", ship("/dev/zero")},
+      {"the ship path a pseudo-file that makes a read wait", ship("/proc/kmsg")},
+      {"the result file a FIFO", [](const TempDir& d) { ::mkfifo(d.file("shipcr017.dat").c_str(), 0666); }},
+      {"the result file a link to the run's own memory",
+       [](const TempDir& d) { fs::create_symlink("/proc/self/mem", d.file("shipcr017.dat")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeSmallRun(dir);
+    c.prepare(dir);
+    const CheckReport report = inspectRunDirectory(dir.path());
+    // Where /proc/kmsg may not be read, the run stops quietly at its open.
+    if (report.outcome.kind == OutcomeKind::QuietStop) {
+      EXPECT_EQ(std::string(c.name), "the ship path a pseudo-file that makes a read wait");
+      continue;
     }
-    if (report.outcome.resultFile) {
-      const ResultFileFacts& result = *report.outcome.resultFile;
-      const bool exists = fileExists(result.name);
-      EXPECT_EQ(exists, result.fate != ResultFate::NotCreated);
-      if (result.fate == ResultFate::Written) {
-        EXPECT_EQ(readFile(result.name).size(), static_cast<std::size_t>(result.linesWritten) * 47);
-      } else if (result.fate == ResultFate::LeftAsItIs && exists && !fs::is_directory(result.name)) {
-        EXPECT_EQ(readFile(result.name).size(), static_cast<std::size_t>(result.size));
-      }
-    }
+    EXPECT_EQ(report.outcome.kind, OutcomeKind::Undetermined);
   }
 }
 

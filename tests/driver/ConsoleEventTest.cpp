@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "driver/FifoFeed.h"
@@ -38,6 +41,32 @@ TEST(ConsoleEvents, EachSignalGivesItsLineAndStatus) {
     EXPECT_EQ(outcome.standardOutput, "");
     EXPECT_FALSE(fileExists(dir.file("times000.dat")));
   }
+}
+
+// Whether the program waits in the open of a FIFO for the other end.
+bool waitsForPartner(pid_t pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  return std::getline(wchan, where) && where == "wait_for_partner";
+}
+
+// The event file is a FIFO no one writes: the run waits in its open.
+TEST(ConsoleEvents, SignalWhileWaitingForAFifosWriter) {
+  TempDir dir;
+  writeFile(dir.file("mom.inp"), "t\n1\nship.dat\n");
+  ASSERT_EQ(mkfifo(dir.file("times001.dat").c_str(), 0644), 0);
+  RunningProgram program = startIn(dir);
+  // Looked at again until it gets there; how long that takes does not matter.
+  while (!waitsForPartner(program.pid())) {
+    ASSERT_FALSE(program.hasEnded());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(kill(program.pid(), SIGINT), 0);
+  const ChildOutcome outcome = program.finish();
+  EXPECT_EQ(outcome.signal, 0);
+  EXPECT_EQ(outcome.exitStatus, 0);
+  EXPECT_EQ(outcome.standardError, consoleEventLine("control-C"));
+  EXPECT_FALSE(fileExists(dir.file("shipcr001.dat")));
 }
 
 TEST(ConsoleEvents, SignalWhileLoadingTheShipSeries) {

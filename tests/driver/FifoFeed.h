@@ -1,6 +1,6 @@
 // The writing end of a FIFO that the program under test reads, for feeding it
-// input in steps. The program opens every file for reading and writing, so
-// its input never ends when a writer closes: only a Ctrl-Z line ends it.
+// input in steps. The program's input ends at a Ctrl-Z line, or when this
+// writer closes it.
 #pragma once
 
 #include <string>

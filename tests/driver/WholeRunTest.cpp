@@ -1,6 +1,8 @@
 // Whole runs: the result file from event and ship data, the capacities, and
 // run directories and inputs of unusual shape.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -122,23 +124,58 @@ TEST(WholeRun, ExampleRunDirectoryGivesItsExpectedResult) {
 }
 
 // Input that arrives in pieces reads as if it were there whole: a record cut
-// in two is joined, and the Ctrl-Z line ends the file.
+// in two is joined; the file ends at a Ctrl-Z line, or when its writer
+// closes the FIFO (the run is no writer of its own pipe).
 TEST(WholeRun, ShipDataFromAFifoInPieces) {
-  TempDir dir;
-  writeFile(dir.file("mom.inp"), "t\n1\nship.fifo\n");
-  writeFile(dir.file("times001.dat"), "1 0 100 12 30 0\n");
-  ASSERT_EQ(mkfifo(dir.file("ship.fifo").c_str(), 0644), 0);
-  RunningProgram program = startIn(dir);
-  {
-    FifoFeed ship(dir.file("ship.fifo"), program);
-    ASSERT_TRUE(ship.opened());
-    // Each piece is read before the next is written.
-    EXPECT_TRUE(ship.feed("100.52 100.5"));
-    EXPECT_TRUE(ship.feed("3 12.5 7.2"));
-    EXPECT_TRUE(ship.feed("5 100\n\x1A\n"));
+  for (const char* ending : {"\x1A\n", ""}) {
+    SCOPED_TRACE(*ending != '\0' ? "ended by Ctrl-Z" : "ended by the writer");
+    TempDir dir;
+    writeFile(dir.file("mom.inp"), "t\n1\nship.fifo\n");
+    writeFile(dir.file("times001.dat"), "1 0 100 12 30 0\n");
+    ASSERT_EQ(mkfifo(dir.file("ship.fifo").c_str(), 0644), 0);
+    RunningProgram program = startIn(dir);
+    {
+      FifoFeed ship(dir.file("ship.fifo"), program);
+      ASSERT_TRUE(ship.opened());
+      // Each piece is read before the next is written.
+      EXPECT_TRUE(ship.feed("100.52 100.5"));
+      EXPECT_TRUE(ship.feed("3 12.5 7.2"));
+      EXPECT_TRUE(ship.feed(std::string("5 100\n") + ending));
+    }
+    expectQuiet(program.finish());
+    EXPECT_EQ(readFile(dir.file("shipcr001.dat")), "1 12 30 00  51.4800  12.5000   7.2500  0.0008\r\n");
   }
+}
+
+// "zcat cruise.dat.gz | shipmatch": the ship path /dev/stdin reads the pipe
+// to its end, as it would read the file.
+TEST(WholeRun, ShipDataFromStandardInputPiped) {
+  const std::string records = "100.52 100.53 12.5 7.25 100\n100.6 100.6 1 2 3\n";
+  TempDir dir;
+  writeFile(dir.file("mom.inp"), "t\n1\n/dev/stdin\n");
+  writeFile(dir.file("times001.dat"), "1 0 100 12 30 0\n");
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ProgramSetup setup;
+  setup.beforeExec = [&] {
+    ::dup2(ends[0], 0);
+    ::close(ends[0]);
+    ::close(ends[1]);
+  };
+  RunningProgram program = startIn(dir, setup);
+  ::close(ends[0]);
+  ::signal(SIGPIPE, SIG_IGN);
+  EXPECT_EQ(::write(ends[1], records.data(), records.size()), static_cast<ssize_t>(records.size()));
+  ::close(ends[1]);
+  ::signal(SIGPIPE, SIG_DFL);
   expectQuiet(program.finish());
-  EXPECT_EQ(readFile(dir.file("shipcr001.dat")), "1 12 30 00  51.4800  12.5000   7.2500  0.0008\r\n");
+
+  TempDir plain;
+  writeFile(plain.file("mom.inp"), "t\n1\nship.dat\n");
+  writeFile(plain.file("times001.dat"), "1 0 100 12 30 0\n");
+  writeFile(plain.file("ship.dat"), records);
+  expectQuiet(runIn(plain));
+  EXPECT_EQ(readFile(dir.file("shipcr001.dat")), readFile(plain.file("shipcr001.dat")));
 }
 
 // A run directory whose own path holds '*': only the names the program makes

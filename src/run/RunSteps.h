@@ -1,0 +1,48 @@
+// The run from mom.inp to the result file, step by step, over any RunFiles:
+// how it ends is handed back as a value, for the caller to act on.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "diagnostics/Failure.h"
+#include "loading/EventTable.h"
+#include "loading/RunConfig.h"
+#include "loading/ShipSeries.h"
+#include "matching/StreamMatcher.h"
+#include "run/RunFiles.h"
+
+namespace shipmatch {
+
+struct RunEnd {
+  enum class Kind {
+    Complete,   // every step done and every file closed: status 0
+    QuietStop,  // an input could not be opened: status 0, nothing printed
+    Fatal,      // `failure` ends the run with its diagnostic
+  };
+  Kind kind = Kind::Complete;
+  RunFile stoppedAt = RunFile::Config;  // QuietStop: the input whose open failed
+  std::optional<Failure> failure;       // Fatal: the failure; QuietStop: the open's, never shown
+};
+
+// The tables the run loads, kept by the caller: the run itself never frees
+// them before it ends. The events are matched while the ship file is read;
+// only events crowded closer than the match window need the series kept.
+struct RunTables {
+  EventTableMemory events;
+  std::optional<StreamMatcher> stream;
+  std::unique_ptr<ShipSeries> series;
+};
+
+// mom.inp opened, read and closed. Gives the failure that ends the run.
+std::optional<Failure> readConfiguration(RunFiles& files, RunConfig& config);
+
+// The run from its configuration on: both inputs opened (either failing is
+// the quiet stop), loaded, the result file opened, one line per event
+// written, every file closed.
+RunEnd runFromConfiguration(RunFiles& files, const RunConfig& config, RunTables& tables);
+
+// The whole run.
+RunEnd walkRun(RunFiles& files, RunTables& tables);
+
+}  // namespace shipmatch
