@@ -13,7 +13,7 @@ struct Terminal {
 
 // Runs the checker with `argv` (argv[0] the program name); writes the report
 // to `out`, usage errors and the progress line to `err`. Gives the exit status.
-int runCheckCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+[[nodiscard]] int runCheckCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                     const Terminal& terminal);
 
 }  // namespace shipmatch::check

@@ -109,7 +109,7 @@ class Inspection {
     }
     const FileFacts& file = configFile();
     if (!failure && file.exists && file.state == FileState::Regular && file.size > 0) {
-      view_.close(RunFile::Config);
+      static_cast<void>(view_.close(RunFile::Config));
       return fromConfig(config);
     }
     // The run would read nothing from it: end of file at the first read.

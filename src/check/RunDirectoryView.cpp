@@ -205,7 +205,7 @@ std::optional<Failure> RunDirectoryView::close(RunFile file) {
 }
 
 std::optional<Failure> RunDirectoryView::closeAll() {
-  for (const RunFile file : runFiles) close(file);
+  for (const RunFile file : runFiles) static_cast<void>(close(file));
   own_.held.clear();
   return std::nullopt;
 }

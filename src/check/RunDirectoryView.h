@@ -34,11 +34,11 @@ class RunDirectoryView final : public RunFiles {
   RunDirectoryView(const RunDirectoryView&) = delete;
   RunDirectoryView& operator=(const RunDirectoryView&) = delete;
 
-  std::optional<Failure> open(RunFile file, std::string_view name) override;
+  [[nodiscard]] std::optional<Failure> open(RunFile file, std::string_view name) override;
   RecordFile& input(RunFile file) override;
-  std::optional<Failure> write(RunFile file, std::string_view record) override;
-  std::optional<Failure> close(RunFile file) override;
-  std::optional<Failure> closeAll() override;
+  [[nodiscard]] std::optional<Failure> write(RunFile file, std::string_view record) override;
+  [[nodiscard]] std::optional<Failure> close(RunFile file) override;
+  [[nodiscard]] std::optional<Failure> closeAll() override;
 
   // The directory as the run would have it as its current one.
   const std::string& path() const { return path_; }

@@ -14,7 +14,7 @@ inline constexpr int checkRunStops = 2;  // the run would stop quietly or fail
 inline constexpr int checkCouldNotRun = 3;
 
 // 2 when the run would stop quietly or fail, else 1 for any warning, else 0.
-int checkExitStatus(const CheckReport& report);
+[[nodiscard]] int checkExitStatus(const CheckReport& report);
 
 // Findings by severity: info, warning, stop.
 std::array<int, 3> countFindings(const CheckReport& report);

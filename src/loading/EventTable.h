@@ -34,7 +34,7 @@ struct EventTableRelease {
   void operator()(EventTable* table) const noexcept;
 };
 using EventTableMemory = std::unique_ptr<EventTable, EventTableRelease>;
-EventTableMemory allocateEventTable();
+[[nodiscard]] EventTableMemory allocateEventTable();
 
 // ((day + hour/24) + minute/1440) + second/86400, in that order.
 double decimalDay(std::int32_t day, std::int32_t hour, std::int32_t minute, std::int32_t second);
@@ -49,7 +49,7 @@ class EventReader {
   // One free-form read of six integers into `row` (tag, ignored, day, hour,
   // minute, second); on Ok the row's eventDay is set as well. With `notes`,
   // what the read met is noted there.
-  ReadStatus readEvent(EventRecord& row, ReadNotes* notes = nullptr);
+  [[nodiscard]] ReadStatus readEvent(EventRecord& row, ReadNotes* notes = nullptr);
 
  private:
   RecordFile& file_;
@@ -61,6 +61,6 @@ class EventReader {
 // Reads events from `file` until its end or the capacity; a last event cut
 // short by the end of the file is dropped. Gives the failure of a read that
 // fails otherwise.
-std::optional<Failure> loadEventTable(RecordFile& file, EventTable& table);
+[[nodiscard]] std::optional<Failure> loadEventTable(RecordFile& file, EventTable& table);
 
 }  // namespace shipmatch

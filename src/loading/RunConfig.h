@@ -39,15 +39,15 @@ std::string_view shipDataName(const RunConfig& config);
 // record is skipped, the run number is the first value from the second on,
 // the path is the record after the one the number was found in. Gives the
 // failure of a read (end of file, a malformed or unconvertible number).
-std::optional<Failure> readRunConfig(RecordFile& file, RunConfig& config);
+[[nodiscard]] std::optional<Failure> readRunConfig(RecordFile& file, RunConfig& config);
 
 // The three reads readRunConfig makes, one after the other, for a caller
 // that looks at the file between them.
-std::optional<Failure> skipRunConfigTitle(RecordFile& file);
+[[nodiscard]] std::optional<Failure> skipRunConfigTitle(RecordFile& file);
 // The run number and its run code; with `notes`, what the read met.
-std::optional<Failure> readRunNumber(RecordFile& file, RunConfig& config, ReadNotes* notes = nullptr);
+[[nodiscard]] std::optional<Failure> readRunNumber(RecordFile& file, RunConfig& config, ReadNotes* notes = nullptr);
 // The path record as the 100-character field; the record stays the file's
 // current one, whole.
-std::optional<Failure> readShipDataPath(RecordFile& file, RunConfig& config);
+[[nodiscard]] std::optional<Failure> readShipDataPath(RecordFile& file, RunConfig& config);
 
 }  // namespace shipmatch

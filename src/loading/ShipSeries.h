@@ -65,7 +65,7 @@ class ShipReader {
 
   // One free-form read of five reals into columns(). With `notes`, what the
   // read met is noted there.
-  ReadStatus readRecord(ReadNotes* notes = nullptr) {
+  [[nodiscard]] ReadStatus readRecord(ReadNotes* notes = nullptr) {
     return notes != nullptr ? readValues(file_, items_, *notes, &plans_)
                             : readValues(file_, items_, fastestReaderScanMode(), &plans_);
   }
@@ -82,7 +82,7 @@ class ShipReader {
 // hands each that passes the screening to `accept`, in file order. Gives the
 // failure of a read that fails otherwise than by the end of the file.
 template <typename Accept>
-std::optional<Failure> readShipRecords(RecordFile& file, Accept&& accept) {
+[[nodiscard]] std::optional<Failure> readShipRecords(RecordFile& file, Accept&& accept) {
   ShipReader reader(file);
   for (int reads = 0; reads < shipReadLimit; ++reads) {
     const ReadStatus status = reader.readRecord();
@@ -94,6 +94,6 @@ std::optional<Failure> readShipRecords(RecordFile& file, Accept&& accept) {
 }
 
 // readShipRecords into `series`.
-std::optional<Failure> loadShipSeries(RecordFile& file, ShipSeries& series);
+[[nodiscard]] std::optional<Failure> loadShipSeries(RecordFile& file, ShipSeries& series);
 
 }  // namespace shipmatch

@@ -24,6 +24,6 @@ inline constexpr std::size_t resultLineLength = 45;
 std::string_view buildResultLine(std::array<char, resultLineLength>& line, const MatchRow& row);
 
 // Writes `row` as one record; gives the failure of the write.
-std::optional<Failure> writeMatchRow(RecordFile& file, const MatchRow& row);
+[[nodiscard]] std::optional<Failure> writeMatchRow(RecordFile& file, const MatchRow& row);
 
 }  // namespace shipmatch

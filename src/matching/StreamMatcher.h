@@ -28,7 +28,7 @@ class StreamMatcher {
  public:
   // For the first events.count events of `events`; nothing when the memory
   // for its tables cannot be had.
-  static std::optional<StreamMatcher> forEvents(const EventTable& events);
+  [[nodiscard]] static std::optional<StreamMatcher> forEvents(const EventTable& events);
 
   // Whether no span of twice the window holds more than crowdLimit events.
   bool streams() const { return streams_; }

@@ -46,11 +46,11 @@ int lockForSharing(FileHandle handle, bool readOnly) {
 int statOrClose(FileHandle handle, struct stat& info) {
   if (::fstat(handle, &info) == 0) return 0;
   const int code = errno;
-  closeFile(handle);
+  static_cast<void>(closeFile(handle));
   return code;
 }
 
-OpenedFile failedOpen(int code) {
+[[nodiscard]] OpenedFile failedOpen(int code) {
   OpenedFile opened;
   opened.error = code;
   return opened;
@@ -60,7 +60,7 @@ OpenedFile failedOpen(int code) {
 // and writing makes the program a writer of its own pipe, whose end then never
 // comes; so it is opened for the one use alone. The open waits for the other
 // end.
-OpenedFile openPipe(const std::string& name, OpenUse use) {
+[[nodiscard]] OpenedFile openPipe(const std::string& name, OpenUse use) {
   const FileHandle handle = openRetrying(name.c_str(), (use == OpenUse::Read ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
   if (handle < 0) return failedOpen(errno);
   OpenedFile opened;
@@ -94,13 +94,13 @@ OpenedFile openShared(const std::string& name, OpenUse use) {
   struct stat info {};
   if (const int code = statOrClose(handle, info)) return failedOpen(code);
   if (S_ISDIR(info.st_mode)) {
-    closeFile(handle);
+    static_cast<void>(closeFile(handle));
     return failedOpen(EISDIR);
   }
   const bool regularFile = S_ISREG(info.st_mode);
   if (regularFile) {
     if (const int code = lockForSharing(handle, readOnly); code != 0) {
-      closeFile(handle);
+      static_cast<void>(closeFile(handle));
       return failedOpen(code);
     }
   }

@@ -31,7 +31,7 @@ enum class OpenUse { Read, Write };
 // read lock for a read-only one, so that others may read but not write.
 // A FIFO or pipe is opened for `use` alone, waiting for the other end: for
 // reading (read-only) until its writers close it, or for writing.
-OpenedFile openShared(const std::string& name, OpenUse use = OpenUse::Read);
+[[nodiscard]] OpenedFile openShared(const std::string& name, OpenUse use = OpenUse::Read);
 
 // The codes of an open refused for want of access (EACCES, EPERM, EROFS):
 // the read-write open is then tried once more for reading only.
@@ -39,17 +39,17 @@ bool refusesAccess(int code);
 
 // Reads up to `size` bytes at the current position. Gives the count read
 // (0 at the end of the file) or -errno.
-long readBlock(FileHandle handle, char* buffer, std::size_t size);
+[[nodiscard]] long readBlock(FileHandle handle, char* buffer, std::size_t size);
 
 // Writes all `size` bytes at the current position, with one write(2) unless
 // the kernel takes fewer bytes. Gives 0 or errno.
-int writeBlock(FileHandle handle, const char* data, std::size_t size);
+[[nodiscard]] int writeBlock(FileHandle handle, const char* data, std::size_t size);
 
 // Sets the end of the file at the current position. Gives 0 or errno.
-int setEndOfFile(FileHandle handle);
+[[nodiscard]] int setEndOfFile(FileHandle handle);
 
 // Gives 0 or errno. Only close(2): safe inside a signal handler.
-int closeFile(FileHandle handle) noexcept;
+[[nodiscard]] int closeFile(FileHandle handle) noexcept;
 
 // The current directory, when it can be had.
 std::optional<std::string> currentDirectory();

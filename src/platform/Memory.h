@@ -18,7 +18,7 @@ void unmapTable(void* table, std::size_t bytes) noexcept;
 // filled throughout: mapped with every page in place, since a page fault
 // for each page costs more than putting them all in at once. Nothing (null)
 // when it cannot be had. Given back with unmapFilledTable, same size.
-void* mapFilledTable(std::size_t bytes) noexcept;
+[[nodiscard]] void* mapFilledTable(std::size_t bytes) noexcept;
 void unmapFilledTable(void* table, std::size_t bytes) noexcept;
 
 }  // namespace shipmatch::platform

@@ -58,7 +58,7 @@ class RecordFile {
   // --- Input ---
 
   // Makes the next line the current record, its position at its start.
-  RecordStatus readRecord();
+  [[nodiscard]] RecordStatus readRecord();
 
   // The current record, and the part of it not yet consumed.
   std::string_view record() const { return {buffer_.get() + recordStart_, recordEnd_ - recordStart_}; }
@@ -91,30 +91,30 @@ class RecordFile {
   }
 
   // The next record as exactly `width` characters, blank padded or cut.
-  RecordStatus readTextField(std::size_t width, std::string& field);
+  [[nodiscard]] RecordStatus readTextField(std::size_t width, std::string& field);
 
   // --- Output ---
 
   // Writes `record` followed by CR LF with one write; the first record on a
   // regular file cuts the file after itself. Gives the failure (47 or 38).
-  std::optional<Failure> writeRecord(std::string_view record);
+  [[nodiscard]] std::optional<Failure> writeRecord(std::string_view record);
 
   // --- Failures and the end ---
 
   // `message` for this file, at the current place: the current record and
   // the column of its position.
-  Failure failure(int message) const;
+  [[nodiscard]] Failure failure(int message) const;
   // The failure a status other than Ok stands for (24, 39 or 22), placed at
   // the record that was to be fetched.
-  Failure failureOf(RecordStatus status) const;
+  [[nodiscard]] Failure failureOf(RecordStatus status) const;
 
   // Closes the handle; gives 0 or the system's code. The object is then
   // unconnected.
   int close() noexcept;
 
  private:
-  bool nextLine(std::size_t& start, std::size_t& end, RecordStatus& status);
-  bool growBuffer();
+  [[nodiscard]] bool nextLine(std::size_t& start, std::size_t& end, RecordStatus& status);
+  [[nodiscard]] bool growBuffer();
   void setRecord(std::size_t start, std::size_t end) {
     recordStart_ = start;
     recordEnd_ = end;

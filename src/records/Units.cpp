@@ -43,7 +43,7 @@ int disconnect(std::size_t unit) noexcept {
   return code;
 }
 
-Failure unitFailure(int message, int unit, std::string name, int osError) {
+[[nodiscard]] Failure unitFailure(int message, int unit, std::string name, int osError) {
   Failure failure;
   failure.message = message;
   failure.unit = unit;
@@ -52,7 +52,7 @@ Failure unitFailure(int message, int unit, std::string name, int osError) {
   return failure;
 }
 
-Failure openFailure(int unit, int code, const std::string& resolved) {
+[[nodiscard]] Failure openFailure(int unit, int code, const std::string& resolved) {
   const OpenFailureMessage reason = openFailureMessage(code);
   return unitFailure(reason.message, unit, resolved, reason.showsSystemError ? code : 0);
 }
@@ -67,12 +67,12 @@ bool refusedName(std::string_view name, const std::optional<std::string>& curren
 }
 
 // `file` over what the open gave, with its read-ahead buffer; or the failure.
-std::optional<Failure> connect(int unit, const platform::OpenedFile& opened, const std::string& resolved,
+[[nodiscard]] std::optional<Failure> connect(int unit, const platform::OpenedFile& opened, const std::string& resolved,
                                RecordFile& file) {
   if (opened.error != 0) return openFailure(unit, opened.error, resolved);
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[initialBufferSize + readSlack]);
   if (!buffer) {
-    platform::closeFile(opened.handle);
+    static_cast<void>(platform::closeFile(opened.handle));
     return unitFailure(message::outOfMemory, unit, resolved, 0);
   }
   file = RecordFile(unit, resolved, opened, std::move(buffer));
@@ -155,7 +155,7 @@ std::optional<Failure> readPrediction(int unit, const UnitPrediction& prediction
     if (::pipe2(ends, O_CLOEXEC) != 0) {
       opened.error = errno;
     } else {
-      platform::closeFile(ends[1]);
+      static_cast<void>(platform::closeFile(ends[1]));
       opened.handle = ends[0];
     }
     return connect(unit, opened, prediction.resolvedName, file);
@@ -164,7 +164,7 @@ std::optional<Failure> readPrediction(int unit, const UnitPrediction& prediction
   opened.handle = view == platform::invalidHandle ? -1 : ::dup(view);
   if (opened.handle < 0 || ::lseek(opened.handle, 0, SEEK_SET) != 0) {
     opened.error = view == platform::invalidHandle ? EBADF : errno;
-    if (opened.handle >= 0) platform::closeFile(opened.handle);
+    if (opened.handle >= 0) static_cast<void>(platform::closeFile(opened.handle));
     opened.handle = platform::invalidHandle;
   }
   return connect(unit, opened, prediction.resolvedName, file);
@@ -201,7 +201,7 @@ void closeAllUnitsInSignal() noexcept {
   for (std::atomic<int>& view : signalView) {
     const int handlePlusOne = view.exchange(0);
     if (handlePlusOne != 0) {
-      platform::closeFile(handlePlusOne - 1);
+      static_cast<void>(platform::closeFile(handlePlusOne - 1));
     }
   }
 }

@@ -28,7 +28,8 @@ std::string resolveUnitName(const std::string& cleaned, const std::optional<std:
 // (reading only when writing is refused), locked against other writers; a
 // FIFO or pipe for `use` alone. Gives the failure (29, 9, 42, 43, 30 or 41)
 // and leaves the unit free.
-std::optional<Failure> openUnit(int unit, std::string_view name, platform::OpenUse use = platform::OpenUse::Read);
+[[nodiscard]] std::optional<Failure> openUnit(int unit, std::string_view name,
+                                             platform::OpenUse use = platform::OpenUse::Read);
 
 // What openUnit(unit, name, use) would do, told without connecting, creating,
 // changing or locking anything.
@@ -57,17 +58,17 @@ UnitPrediction predictUnitOpen(int unit, std::string_view name, platform::OpenUs
 // own: what the unit would read (nothing, from a file the open would
 // create). Gives the failure when the file cannot be read so (it is no
 // regular file, or memory is short).
-std::optional<Failure> readPrediction(int unit, const UnitPrediction& prediction, RecordFile& file);
+[[nodiscard]] std::optional<Failure> readPrediction(int unit, const UnitPrediction& prediction, RecordFile& file);
 
 // The connected file of `unit`. The unit must be connected.
 RecordFile& unitFile(int unit);
 
 // Closes the unit's file, which stays on disk. A free unit is left alone.
 // Gives the failure (28; the name is gone with the unit by then).
-std::optional<Failure> closeUnit(int unit);
+[[nodiscard]] std::optional<Failure> closeUnit(int unit);
 
 // Closes every connected unit; gives the first failure.
-std::optional<Failure> closeAllUnits();
+[[nodiscard]] std::optional<Failure> closeAllUnits();
 
 // For a fatal failure on its way out: closes every connected unit, ignoring
 // failures, so that the condition being reported stays the exit status.

@@ -43,14 +43,14 @@ class RunFiles {
  public:
   virtual ~RunFiles() = default;
   // Connects `file`'s unit to `name`; gives the open's failure.
-  virtual std::optional<Failure> open(RunFile file, std::string_view name) = 0;
+  [[nodiscard]] virtual std::optional<Failure> open(RunFile file, std::string_view name) = 0;
   // The connected file, to be read from.
   virtual RecordFile& input(RunFile file) = 0;
   // Writes one record to the connected file; gives the write's failure.
-  virtual std::optional<Failure> write(RunFile file, std::string_view record) = 0;
-  virtual std::optional<Failure> close(RunFile file) = 0;
+  [[nodiscard]] virtual std::optional<Failure> write(RunFile file, std::string_view record) = 0;
+  [[nodiscard]] virtual std::optional<Failure> close(RunFile file) = 0;
   // Closes whatever is still connected; gives the first failure.
-  virtual std::optional<Failure> closeAll() = 0;
+  [[nodiscard]] virtual std::optional<Failure> closeAll() = 0;
 };
 
 }  // namespace shipmatch

@@ -35,7 +35,7 @@ struct RunTables {
 };
 
 // mom.inp opened, read and closed. Gives the failure that ends the run.
-std::optional<Failure> readConfiguration(RunFiles& files, RunConfig& config);
+[[nodiscard]] std::optional<Failure> readConfiguration(RunFiles& files, RunConfig& config);
 
 // The run from its configuration on: both inputs opened (either failing is
 // the quiet stop), loaded, the result file opened, one line per event

@@ -8,11 +8,11 @@ namespace shipmatch {
 
 class UnitTableFiles final : public RunFiles {
  public:
-  std::optional<Failure> open(RunFile file, std::string_view name) override;
+  [[nodiscard]] std::optional<Failure> open(RunFile file, std::string_view name) override;
   RecordFile& input(RunFile file) override;
-  std::optional<Failure> write(RunFile file, std::string_view record) override;
-  std::optional<Failure> close(RunFile file) override;
-  std::optional<Failure> closeAll() override;
+  [[nodiscard]] std::optional<Failure> write(RunFile file, std::string_view record) override;
+  [[nodiscard]] std::optional<Failure> close(RunFile file) override;
+  [[nodiscard]] std::optional<Failure> closeAll() override;
 };
 
 }  // namespace shipmatch

@@ -46,7 +46,7 @@ struct Value {
   std::string_view text;  // integer and real text; points into the record
 };
 
-ReadStatus statusOf(RecordStatus status) {
+[[nodiscard]] ReadStatus statusOf(RecordStatus status) {
   switch (status) {
     case RecordStatus::Ok:
       return ReadStatus::Ok;
@@ -69,15 +69,15 @@ class ReadSession {
   ReadSession(const ReadSession&) = delete;
   ReadSession& operator=(const ReadSession&) = delete;
 
-  ReadStatus readItems(std::span<const FreeFormItem> items);
+  [[nodiscard]] ReadStatus readItems(std::span<const FreeFormItem> items);
 
  private:
   const char* recordBegin() const { return file_.record().data(); }
   void takeRecord();
-  ReadStatus fetchRecord();
-  ReadStatus skipBlanksAcrossRecords();
+  [[nodiscard]] ReadStatus fetchRecord();
+  [[nodiscard]] ReadStatus skipBlanksAcrossRecords();
   bool takePlainValue(const FreeFormItem& item);
-  ReadStatus readItem(const FreeFormItem& item);
+  [[nodiscard]] ReadStatus readItem(const FreeFormItem& item);
 
   // Where a value is being looked for: right after a repeat count, inside
   // a parenthesis already passed over for it.
@@ -86,13 +86,14 @@ class ReadSession {
     bool pairOpen = false;
   };
 
-  ReadStatus findValue(FreeFormItem::Kind kind, Value& value, bool& pairToVerify, Context context);
-  ReadStatus scanValue(FreeFormItem::Kind kind, Value& value, bool& pairToVerify, Context context);
-  ReadStatus scanNumeric(Value& value, bool& endsAtCount);
-  ReadStatus scanRepeat(FreeFormItem::Kind kind, std::string_view countText, Value& value, bool& pairToVerify);
-  ReadStatus scanDoublePair(Value& value, bool& pairToVerify);
-  ReadStatus verifyPairRest();
-  ReadStatus scanQuoted(Value& value);
+  [[nodiscard]] ReadStatus findValue(FreeFormItem::Kind kind, Value& value, bool& pairToVerify, Context context);
+  [[nodiscard]] ReadStatus scanValue(FreeFormItem::Kind kind, Value& value, bool& pairToVerify, Context context);
+  [[nodiscard]] ReadStatus scanNumeric(Value& value, bool& endsAtCount);
+  [[nodiscard]] ReadStatus scanRepeat(FreeFormItem::Kind kind, std::string_view countText, Value& value,
+                                      bool& pairToVerify);
+  [[nodiscard]] ReadStatus scanDoublePair(Value& value, bool& pairToVerify);
+  [[nodiscard]] ReadStatus verifyPairRest();
+  [[nodiscard]] ReadStatus scanQuoted(Value& value);
   void scanLogical(Value& value);
   bool commaBeforeCursor() const;
 
@@ -348,7 +349,7 @@ void ReadSession::scanLogical(Value& value) {
   note(&ReadNotes::logicalValue);
 }
 
-ReadStatus giveInt32(const Value& value, std::int32_t& target) {
+[[nodiscard]] ReadStatus giveInt32(const Value& value, std::int32_t& target) {
   switch (value.form) {
     case Value::Form::Integer:
       return convertInteger(value.text, target) == ConversionStatus::Ok ? ReadStatus::Ok
@@ -373,7 +374,7 @@ ReadStatus giveInt32(const Value& value, std::int32_t& target) {
   return ReadStatus::Ok;
 }
 
-ReadStatus giveDouble(const Value& value, double& target) {
+[[nodiscard]] ReadStatus giveDouble(const Value& value, double& target) {
   switch (value.form) {
     case Value::Form::Integer:
     case Value::Form::Real:
@@ -391,7 +392,7 @@ ReadStatus giveDouble(const Value& value, double& target) {
   return ReadStatus::Ok;
 }
 
-ReadStatus giveValue(const FreeFormItem& item, const Value& value) {
+[[nodiscard]] ReadStatus giveValue(const FreeFormItem& item, const Value& value) {
   if (item.kind == FreeFormItem::Kind::Int32) return giveInt32(value, *static_cast<std::int32_t*>(item.target));
   return giveDouble(value, *static_cast<double*>(item.target));
 }
@@ -449,7 +450,7 @@ ReadStatus ReadSession::readItems(std::span<const FreeFormItem> items) {
 
 namespace {
 
-ReadStatus readValuesNoting(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode,
+[[nodiscard]] ReadStatus readValuesNoting(RecordFile& file, std::span<const FreeFormItem> items, ReaderScanMode mode,
                             ReadPlans* plans, ReadNotes* notes) {
   // The quick paths take plain numbers only, which leave nothing to note.
   if (!items.empty() && readVectorRecord(file, items, mode, plans)) return ReadStatus::Ok;

@@ -1,10 +1,10 @@
 // Free-form (list-directed) input of integers and reals from a record file.
 #pragma once
 
-#include <cstdint>
 #include <span>
 
 #include "diagnostics/Failure.h"
+#include "values/FreeFormItem.h"
 #include "values/ReadPlans.h"
 #include "values/ReaderScanMode.h"
 
@@ -21,24 +21,14 @@ enum class ReadStatus {
   RecordTooLong,    // 22: a record too long for memory
 };
 
-// One item of a read: the caller's storage and its kind. An item that gets a
-// null value, or that follows a slash, is not written.
-struct FreeFormItem {
-  enum class Kind { Int32, Double };
-  Kind kind;
-  void* target;
-
-  explicit FreeFormItem(std::int32_t& value) : kind(Kind::Int32), target(&value) {}
-  explicit FreeFormItem(double& value) : kind(Kind::Double), target(&value) {}
-};
-
 // Fills `items` in order from the file, starting on a fresh record and
 // dropping the rest of the last record used. After a syntax or conversion
 // error the file's position is at the start of the value at fault. The scan
-// mode changes the speed only; tests pass each mode the processor has.
+// mode changes the speed only, and one the processor lacks gives way to the
+// fastest it has (usableReaderScanMode); tests pass each mode it has.
 // A caller reading record after record hands over the same `plans` each
 // time, which keeps the fastest reading quick.
-ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items,
+[[nodiscard]] ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items,
                       ReaderScanMode mode = fastestReaderScanMode(), ReadPlans* plans = nullptr);
 
 // What a read met besides plain numbers: the notations that leave items
@@ -56,12 +46,12 @@ struct ReadNotes {
 };
 
 // readValues, noting what the read met.
-ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, ReadNotes& notes,
+[[nodiscard]] ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, ReadNotes& notes,
                       ReadPlans* plans = nullptr);
 
 // What a status other than Ok means for `file`, with its place: the value's
 // line and column for a malformed value, the record that was to be fetched
 // for the end of the file and for read failures.
-Failure readFailure(const RecordFile& file, ReadStatus status);
+[[nodiscard]] Failure readFailure(const RecordFile& file, ReadStatus status);
 
 }  // namespace shipmatch

@@ -89,7 +89,7 @@ bool parseReal(std::string_view text, DecimalValue& decimal) {
 }
 
 // The nearest double to digits * 10^scale (positive, digits not all zero).
-ConversionStatus roundDecimal(DecimalValue& decimal, double& magnitude) {
+[[nodiscard]] ConversionStatus roundDecimal(DecimalValue& decimal, double& magnitude) {
   while (decimal.digits[static_cast<std::size_t>(decimal.count - 1)] == '0') {
     --decimal.count;
     ++decimal.scale;

@@ -30,7 +30,7 @@ inline constexpr int plainExponentDigitLimit = 3;
 // then optionally an exponent letter, an optional sign and one to three
 // digits. Gives the first byte after it, or nullptr when the text there is
 // not such a number. The byte after the number is not looked at.
-inline const char* scanPlainNumber(const char* p, const char* end, PlainNumber& number) {
+[[nodiscard]] inline const char* scanPlainNumber(const char* p, const char* end, PlainNumber& number) {
   number = PlainNumber{};
   if (p != end && isSign(*p)) number.negative = *p++ == '-';
   const char* const integerStart = p;
@@ -63,7 +63,7 @@ inline const char* scanPlainNumber(const char* p, const char* end, PlainNumber& 
 // are an exact double (at most 2^53) and so is the power of ten (at most
 // 10^22), and IEEE division or multiplication rounds their exact result
 // once, to nearest. False otherwise: such text needs the general conversion.
-inline bool plainToDouble(const PlainNumber& number, double& value) {
+[[nodiscard]] inline bool plainToDouble(const PlainNumber& number, double& value) {
   constexpr std::uint64_t exactIntegerLimit = 1ULL << 53;
   constexpr int exactScaleLimit = static_cast<int>(exactPowersOfTen.size()) - 1;
   if (number.digits > exactIntegerLimit || number.scale < -exactScaleLimit || number.scale > exactScaleLimit) {
@@ -79,7 +79,7 @@ inline bool plainToDouble(const PlainNumber& number, double& value) {
 
 // The 32-bit integer of integer text. False for real text and for a value
 // outside the 32-bit range.
-inline bool plainToInt32(const PlainNumber& number, std::int32_t& value) {
+[[nodiscard]] inline bool plainToInt32(const PlainNumber& number, std::int32_t& value) {
   constexpr std::uint64_t negativeLimit = 2147483648u;
   if (number.real || number.digits > negativeLimit - (number.negative ? 0 : 1)) return false;
   const auto magnitude = static_cast<std::int64_t>(number.digits);

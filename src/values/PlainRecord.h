@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "values/FreeFormReader.h"
+#include "values/FreeFormItem.h"
 
 namespace shipmatch {
 
@@ -17,6 +17,6 @@ class RecordFile;
 // conversion...), with the position untouched: the items given values by
 // then get the same values again when the general grammar reads the record
 // from its start, since it finds the same texts and converts them as exactly.
-bool readPlainRecord(RecordFile& file, std::span<const FreeFormItem> items);
+[[nodiscard]] bool readPlainRecord(RecordFile& file, std::span<const FreeFormItem> items);
 
 }  // namespace shipmatch

@@ -35,7 +35,6 @@ ReaderScanMode findFastestMode() {
   return avx512RecordAvailable() ? ReaderScanMode::Avx512 : ReaderScanMode::Avx2;
 }
 
-const ReaderScanMode fastestMode = findFastestMode();
 
 #if SHIPMATCH_VECTOR_SCAN
 
@@ -296,6 +295,6 @@ bool readerScanModeAvailable(ReaderScanMode mode) {
   return false;
 }
 
-ReaderScanMode fastestReaderScanMode() { return fastestMode; }
+const ReaderScanMode fastestScanModeHere = findFastestMode();
 
 }  // namespace shipmatch

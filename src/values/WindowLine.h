@@ -26,7 +26,7 @@ struct WindowLine {
 // vectorWindowSize bytes (bit i for byte i; bits past the bytes read mean
 // nothing). False when no LF is among the bytes read: the record is long or
 // not read whole, work for readRecord.
-inline bool findWindowLine(std::span<const char> buffered, std::uint64_t lineFeedBits, WindowLine& line) {
+[[nodiscard]] inline bool findWindowLine(std::span<const char> buffered, std::uint64_t lineFeedBits, WindowLine& line) {
   const std::uint64_t filled =
       buffered.size() >= vectorWindowSize ? ~std::uint64_t{0} : (std::uint64_t{1} << buffered.size()) - 1;
   const std::uint64_t lineFeeds = lineFeedBits & filled;

@@ -108,7 +108,7 @@ int predictedOpen(const std::string& folder, const std::vector<Open>& opens) {
   if (!openAllButLast(view, opens)) return 255;
   const Open& last = opens.back();
   try {
-    view.open(last.file, last.name);
+    static_cast<void>(view.open(last.file, last.name));  // the prediction below tells
   } catch (const RunUnforeseen&) {
     // A FIFO: the run waits for its other end; the open itself is told.
   }

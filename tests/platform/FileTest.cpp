@@ -27,7 +27,7 @@ class OpenSharedTest : public ::testing::Test {
   }
   void TearDown() override {
     for (const FileHandle handle : opened_) {
-      closeFile(handle);
+      static_cast<void>(closeFile(handle));
     }
   }
 

@@ -214,20 +214,20 @@ TEST_F(RecordFileTest, EndOfFileIsFailure24AtTheRecordToBeFetched) {
        1},
       {"readRecord after the last line", "only\n",
        [](RecordFile& f) {
-         f.readRecord();
+         EXPECT_EQ(f.readRecord(), RecordStatus::Ok);
          return f.readRecord();
        },
        2},
       {"readRecord after an unterminated last line", "a\nb",
        [](RecordFile& f) {
-         f.readRecord();
-         f.readRecord();
+         EXPECT_EQ(f.readRecord(), RecordStatus::Ok);
+         EXPECT_EQ(f.readRecord(), RecordStatus::Ok);
          return f.readRecord();
        },
        3},
       {"readRecord at a Ctrl-Z line, which is the end", "a\n\x1A\r\nb\n",
        [](RecordFile& f) {
-         f.readRecord();
+         EXPECT_EQ(f.readRecord(), RecordStatus::Ok);
          return f.readRecord();
        },
        2},

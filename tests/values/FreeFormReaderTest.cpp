@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "ParseNumberVectors.h"
+#include "ScanModes.h"
 #include "diagnostics/Failure.h"
 #include "records/RecordFile.h"
 #include "records/Units.h"
 #include "support/TestSupport.h"
-#include "values/ReaderScanMode.h"
 
 namespace shipmatch {
 
@@ -38,26 +38,11 @@ constexpr double unsetReal = -777.5;
 
 std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 
-// Every scan mode this processor has: each reader test runs through all.
-std::vector<ReaderScanMode> scanModes() {
-  std::vector<ReaderScanMode> modes;
-  for (const ReaderScanMode mode : {ReaderScanMode::Scalar, ReaderScanMode::Avx2, ReaderScanMode::Avx512}) {
-    if (readerScanModeAvailable(mode)) modes.push_back(mode);
-  }
-  return modes;
-}
+// Every scan mode this processor has: each reader test runs through all,
+// and ScanModesHere names those it lacks.
+std::vector<ReaderScanMode> scanModes() { return scanModesHere(); }
 
-std::string modeName(ReaderScanMode mode) {
-  switch (mode) {
-    case ReaderScanMode::Scalar:
-      return "scan mode scalar";
-    case ReaderScanMode::Avx2:
-      return "scan mode avx2";
-    case ReaderScanMode::Avx512:
-      return "scan mode avx512";
-  }
-  return "scan mode unknown";
-}
+std::string modeName(ReaderScanMode mode) { return "scan mode " + scanModeName(mode); }
 
 struct IntRead {
   Status status;
@@ -117,11 +102,11 @@ class FreeFormReaderTest : public ::testing::Test {
   // Lines open() puts before the case's text.
   static constexpr std::int64_t leadLines = 1;
 
-  void TearDown() override { closeUnit(unit); }
+  void TearDown() override { static_cast<void>(closeUnit(unit)); }
 
   // Connects the unit to a fresh file holding `content` alone.
   RecordFile& openWhole(const std::string& content) {
-    closeUnit(unit);
+    static_cast<void>(closeUnit(unit));
     writeFile(path_, content);
     if (const std::optional<Failure> failure = openUnit(unit, path_)) {
       throw std::runtime_error("cannot open " + path_ + ": message " + std::to_string(failure->message));
@@ -702,6 +687,19 @@ TEST_F(FreeFormReaderTest, NotesTellWhatLeftItemsUnchangedOrReadUnusually) {
     EXPECT_EQ(notes.itemsDealtWith, dealtWith) << content;
   }
 }
+
+// The tests above run each case in every mode of scanModes(); a mode this
+// processor lacks shows here as a skipped test, not as silence. A mode it
+// has is the one those reads really ran in, not one they gave way to.
+class ScanModesHere : public ::testing::TestWithParam<ReaderScanMode> {};
+
+TEST_P(ScanModesHere, TheReaderTestsRanInThisMode) {
+  if (!readerScanModeAvailable(GetParam())) GTEST_SKIP() << scanModeMissing(GetParam());
+  EXPECT_EQ(usableReaderScanMode(GetParam()), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ScanModesHere, ::testing::ValuesIn(allScanModes),
+                         scanModeTestName);
 
 }  // namespace
 }  // namespace shipmatch

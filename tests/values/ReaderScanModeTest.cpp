@@ -14,6 +14,7 @@
 
 #include "records/RecordFile.h"
 #include "records/Units.h"
+#include "ScanModes.h"
 #include "support/TestSupport.h"
 #include "values/FreeFormReader.h"
 #include "values/ReaderScanMode.h"
@@ -80,7 +81,7 @@ std::vector<ReadTrace> traceReads(const std::string& path, ReaderScanMode mode, 
     for (const std::int32_t integer : integers) trace.values.push_back(static_cast<std::uint32_t>(integer));
     traces.push_back(std::move(trace));
   }
-  closeUnit(unit);
+  static_cast<void>(closeUnit(unit));
   return traces;
 }
 
@@ -174,22 +175,53 @@ class RecordMaker {
 
 class ReaderScanModeTest : public ::testing::Test {
  protected:
-  void TearDown() override { closeUnit(unit); }
+  void TearDown() override { static_cast<void>(closeUnit(unit)); }
 
   TempDir dir_;
 };
 
-// The vector modes this processor has.
-std::vector<ReaderScanMode> vectorModes() {
-  std::vector<ReaderScanMode> modes;
-  for (const ReaderScanMode mode : {ReaderScanMode::Avx2, ReaderScanMode::Avx512}) {
-    if (readerScanModeAvailable(mode)) modes.push_back(mode);
+// Any mode may be asked for, whatever the processor: one it lacks gives way
+// to the fastest it has, and the reads come out as the scalar mode's. On a
+// processor without AVX-512 or AVX2 (as the emulated ones of CI) this is
+// where an instruction it lacks would end the test program.
+TEST_F(ReaderScanModeTest, AModeTheProcessorLacksGivesWayToTheFastestItHas) {
+  const std::string path = dir_.file("mixed.dat");
+  writeFile(path, RecordMaker().file(3000));
+  const std::vector<ReadTrace> scalar = traceReads(path, ReaderScanMode::Scalar, ItemShape::FiveReals, 3003);
+  const ReaderScanMode fastest = fastestReaderScanMode();
+  const auto best = [&](ReaderScanMode wanted) { return readerScanModeAvailable(wanted) ? wanted : fastest; };
+  const struct {
+    ReaderScanMode wanted;
+    ReaderScanMode runs;
+  } cases[] = {
+      {ReaderScanMode::Scalar, ReaderScanMode::Scalar},
+      {ReaderScanMode::Avx2, best(ReaderScanMode::Avx2)},
+      {ReaderScanMode::Avx512, best(ReaderScanMode::Avx512)},
+      {static_cast<ReaderScanMode>(3), ReaderScanMode::Scalar},  // no mode at all
+      {static_cast<ReaderScanMode>(-1), ReaderScanMode::Scalar},
+  };
+  for (const auto& c : cases) {
+    const int wanted = static_cast<int>(c.wanted);
+    EXPECT_EQ(usableReaderScanMode(c.wanted), c.runs) << "mode " << wanted << " asked for";
+    EXPECT_TRUE(readerScanModeAvailable(usableReaderScanMode(c.wanted))) << "mode " << wanted << " asked for";
+    EXPECT_EQ(traceReads(path, c.wanted, ItemShape::FiveReals, 3003), scalar) << "mode " << wanted << " asked for";
   }
-  return modes;
 }
 
-TEST_F(ReaderScanModeTest, TheVectorModesReadAsTheScalarMode) {
-  if (vectorModes().empty()) GTEST_SKIP() << "this processor has no AVX2: only the scalar mode exists here";
+// The vector modes, each run where the processor has it and named as
+// skipped where it does not.
+class VectorModeTest : public ReaderScanModeTest, public ::testing::WithParamInterface<ReaderScanMode> {
+ protected:
+  void SetUp() override {
+    if (!readerScanModeAvailable(GetParam())) GTEST_SKIP() << scanModeMissing(GetParam());
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Modes, VectorModeTest, ::testing::Values(ReaderScanMode::Avx2, ReaderScanMode::Avx512),
+                         scanModeTestName);
+
+TEST_P(VectorModeTest, ReadsAsTheScalarMode) {
+  const ReaderScanMode mode = GetParam();
   RecordMaker maker;
   const std::string path = dir_.file("mixed.dat");
   for (const bool terminated : {true, false}) {
@@ -200,17 +232,15 @@ TEST_F(ReaderScanModeTest, TheVectorModesReadAsTheScalarMode) {
     for (const ItemShape shape :
          {ItemShape::FiveReals, ItemShape::SixIntegers, ItemShape::OneReal, ItemShape::MixedThree}) {
       const std::vector<ReadTrace> scalar = traceReads(path, ReaderScanMode::Scalar, shape, lines + 3);
-      for (const ReaderScanMode mode : vectorModes()) {
-        const std::vector<ReadTrace> vectored = traceReads(path, mode, shape, lines + 3);
-        ASSERT_EQ(scalar.size(), vectored.size());
-        int mismatches = 0;
-        for (std::size_t read = 0; read < scalar.size() && mismatches < 5; ++read) {
-          if (scalar[read] == vectored[read]) continue;
-          ++mismatches;
-          ADD_FAILURE() << "read " << read + 1 << " with item shape " << static_cast<int>(shape) << " in mode "
-                        << static_cast<int>(mode) << "\n  scalar: " << testing::PrintToString(scalar[read])
-                        << "\n  vector: " << testing::PrintToString(vectored[read]);
-        }
+      const std::vector<ReadTrace> vectored = traceReads(path, mode, shape, lines + 3);
+      ASSERT_EQ(scalar.size(), vectored.size());
+      int mismatches = 0;
+      for (std::size_t read = 0; read < scalar.size() && mismatches < 5; ++read) {
+        if (scalar[read] == vectored[read]) continue;
+        ++mismatches;
+        ADD_FAILURE() << "read " << read + 1 << " with item shape " << static_cast<int>(shape)
+                      << "\n  scalar: " << testing::PrintToString(scalar[read])
+                      << "\n  vector: " << testing::PrintToString(vectored[read]);
       }
     }
   }
@@ -227,8 +257,7 @@ std::array<std::uintptr_t, 6> positionsOf(const RecordFile& file) {
 // look alike but for a byte the shape does not show (a NUL after the last
 // value): what the vector reads keep from one record for the next must
 // not carry over to a read it does not fit.
-TEST_F(ReaderScanModeTest, RecordsOfOneShapeReadWithOtherItemCounts) {
-  if (vectorModes().empty()) GTEST_SKIP() << "this processor has no AVX2: only the scalar mode exists here";
+TEST_P(VectorModeTest, RecordsOfOneShapeReadWithOtherItemCounts) {
   const std::string path = dir_.file("shapes.dat");
   std::string content;
   std::vector<std::size_t> counts;
@@ -261,21 +290,18 @@ TEST_F(ReaderScanModeTest, RecordsOfOneShapeReadWithOtherItemCounts) {
       for (const double real : reals) trace.values.push_back(std::bit_cast<std::uint64_t>(real));
       traces.push_back(std::move(trace));
     }
-    closeUnit(unit);
+    static_cast<void>(closeUnit(unit));
     return traces;
   };
   const std::vector<ReadTrace> scalar = traceOf(ReaderScanMode::Scalar);
   for (const std::size_t read : nulReads) ASSERT_EQ(scalar[read].status, ReadStatus::SyntaxError) << "a NUL is no separator";
-  for (const ReaderScanMode mode : vectorModes()) {
-    // Twice: the second pass meets shapes the first one left behind.
-    for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(traceOf(mode), scalar) << "mode " << static_cast<int>(mode);
-  }
+  // Twice: the second pass meets shapes the first one left behind.
+  for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(traceOf(GetParam()), scalar);
 }
 
 // The vector read takes a plain record whole, and leaves anything else to
 // the general read with the file exactly as it found it.
-TEST_F(ReaderScanModeTest, TheVectorReadsTakePlainRecordsOnly) {
-  if (vectorModes().empty()) GTEST_SKIP() << "this processor has no AVX2: only the scalar mode exists here";
+TEST_P(VectorModeTest, TakesPlainRecordsOnly) {
   struct Case {
     std::string record;  // before its LF
     bool taken;
@@ -303,28 +329,27 @@ TEST_F(ReaderScanModeTest, TheVectorReadsTakePlainRecordsOnly) {
       {"1.5 2.5 3.5 4.5 5.5\r\r", false},
       {"\x1A", false},
   };
-  for (const ReaderScanMode mode : vectorModes()) {
-    for (const Case& c : cases) {
-      const std::string path = dir_.file("plain.dat");
-      writeFile(path, "0 0 0 0 0\n" + c.record + "\n9 9 9 9 9\n");
-      ASSERT_FALSE(openUnit(unit, path).has_value());
-      RecordFile& file = unitFile(unit);
-      std::array<double, 5> column{};
-      const std::array items{FreeFormItem(column[0]), FreeFormItem(column[1]), FreeFormItem(column[2]),
-                             FreeFormItem(column[3]), FreeFormItem(column[4])};
-      ASSERT_EQ(readValues(file, items), ReadStatus::Ok);  // fills the buffer
-      const auto before = positionsOf(file);
-      EXPECT_FALSE(readVectorRecord(file, items, ReaderScanMode::Scalar)) << testing::PrintToString(c.record);
+  const ReaderScanMode mode = GetParam();
+  for (const Case& c : cases) {
+    const std::string path = dir_.file("plain.dat");
+    writeFile(path, "0 0 0 0 0\n" + c.record + "\n9 9 9 9 9\n");
+    ASSERT_FALSE(openUnit(unit, path).has_value());
+    RecordFile& file = unitFile(unit);
+    std::array<double, 5> column{};
+    const std::array items{FreeFormItem(column[0]), FreeFormItem(column[1]), FreeFormItem(column[2]),
+                           FreeFormItem(column[3]), FreeFormItem(column[4])};
+    ASSERT_EQ(readValues(file, items), ReadStatus::Ok);  // fills the buffer
+    const auto before = positionsOf(file);
+    EXPECT_FALSE(readVectorRecord(file, items, ReaderScanMode::Scalar)) << testing::PrintToString(c.record);
+    EXPECT_EQ(positionsOf(file), before) << testing::PrintToString(c.record);
+    EXPECT_EQ(readVectorRecord(file, items, mode), c.taken) << testing::PrintToString(c.record);
+    if (c.taken) {
+      EXPECT_EQ(file.lineNumber(), 2);
+      EXPECT_EQ(file.record(), c.record.ends_with('\r') ? c.record.substr(0, c.record.size() - 1) : c.record);
+    } else {
       EXPECT_EQ(positionsOf(file), before) << testing::PrintToString(c.record);
-      EXPECT_EQ(readVectorRecord(file, items, mode), c.taken) << testing::PrintToString(c.record);
-      if (c.taken) {
-        EXPECT_EQ(file.lineNumber(), 2);
-        EXPECT_EQ(file.record(), c.record.ends_with('\r') ? c.record.substr(0, c.record.size() - 1) : c.record);
-      } else {
-        EXPECT_EQ(positionsOf(file), before) << testing::PrintToString(c.record);
-      }
-      closeUnit(unit);
     }
+    static_cast<void>(closeUnit(unit));
   }
 }
 
