@@ -1,12 +1,15 @@
-// The matcher: 9000 events against the full-size series, the index build
-// apart, and the full scan it replaces as the baseline.
+// The matcher: 9000 events against the full-size series, through the index
+// (its build apart) and through the stream, and the full scan they replace
+// as the baseline.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 
 #include "BenchData.h"
 #include "support/FullScanMatch.h"
 #include "matching/Matcher.h"
+#include "matching/StreamMatcher.h"
 
 namespace shipmatch::bench {
 namespace {
@@ -48,6 +51,21 @@ void matchEvents(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * events.count);
 }
 BENCHMARK(matchEvents)->Apply(everyShape)->Unit(benchmark::kMicrosecond);
+
+// The stream: the whole series offered record by record to the 9000
+// events, as a run does while it reads the ship file, with its set-up.
+void streamSeries(benchmark::State& state) {
+  const ShipSeries& series = seriesFor(state);
+  const EventTable& events = fullSizeEvents();
+  for (auto _ : state) {
+    std::optional<StreamMatcher> matcher = StreamMatcher::forEvents(events);
+    for (int row = 0; row < series.count; ++row) matcher->offer(series.rows[static_cast<std::size_t>(row)]);
+    matcher->flush();
+    benchmark::DoNotOptimize(&matcher);
+  }
+  state.SetItemsProcessed(state.iterations() * series.count);
+}
+BENCHMARK(streamSeries)->Apply(everyShape)->Unit(benchmark::kMillisecond);
 
 // Every event searched from scratch, as for events in no particular order.
 void matchEventsWithoutCursor(benchmark::State& state) {

@@ -1,8 +1,9 @@
 // fuzz_loaders: both loaders, the matcher and the result line over arbitrary
 // input. The bytes before the first 0xFF are the event times file, those
 // after it the ship data file (without a 0xFF both get the whole input).
-// Every match row must equal the one of a literal scan of the series, and
-// every rendered field must show its value or, only when it cannot, asterisks.
+// Every match row, of the index and of the stream, must equal the one of a
+// literal scan of the series, and every rendered field must show its value
+// or, only when it cannot, asterisks.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,7 @@
 #include "loading/EventTable.h"
 #include "loading/ShipSeries.h"
 #include "matching/Matcher.h"
+#include "matching/StreamMatcher.h"
 #include "fields/FieldFormat.h"
 #include "matching/ResultWriter.h"
 #include "records/Units.h"
@@ -112,11 +115,16 @@ void resetEvents(EventTable& events) {
 void matchAndRender(const EventTable& events, const ShipSeries& series) {
   const ShipIndex index = buildShipIndex(series);
   MatchCursor cursor;
+  std::optional<StreamMatcher> stream = StreamMatcher::forEvents(events);
+  check(stream.has_value());
+  for (int row = 0; row < series.count; ++row) stream->offer(series.rows[static_cast<std::size_t>(row)]);
+  stream->flush();
   for (int i = 0; i < events.count; ++i) {
     const EventRecord& event = events.rows[static_cast<std::size_t>(i)];
     const MatchRow expected = fullScanMatch(event, series);
     check(sameRow(matchEvent(event, series, index, cursor), expected));
     check(sameRow(matchEvent(event, series, index), expected));
+    check(sameRow(stream->matchRow(event, static_cast<std::size_t>(i)), expected));
     checkLine(expected);
   }
 }

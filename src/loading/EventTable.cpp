@@ -2,9 +2,19 @@
 
 #include <array>
 
+#include "platform/Memory.h"
 #include "records/RecordFile.h"
 
 namespace shipmatch {
+
+void EventTableRelease::operator()(EventTable* table) const noexcept {
+  platform::unmapFilledTable(table, sizeof(EventTable));
+}
+
+EventTableMemory allocateEventTable() {
+  // An EventTable is a plain aggregate of numbers: the zero-filled mapping holds one.
+  return EventTableMemory(static_cast<EventTable*>(platform::mapFilledTable(sizeof(EventTable))));
+}
 
 double decimalDay(std::int32_t day, std::int32_t hour, std::int32_t minute, std::int32_t second) {
   return ((static_cast<double>(day) + static_cast<double>(hour) / 24.0) + static_cast<double>(minute) / 1440.0) +

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "diagnostics/Failure.h"
@@ -26,6 +27,14 @@ struct EventTable {
   std::array<EventRecord, eventCapacity> rows{};
   int count = 0;
 };
+
+// A table for a run: zero-filled, as a new table is, and with every page in
+// place, since a run fills it throughout. Null when memory is short.
+struct EventTableRelease {
+  void operator()(EventTable* table) const noexcept;
+};
+using EventTableMemory = std::unique_ptr<EventTable, EventTableRelease>;
+[[nodiscard]] EventTableMemory allocateEventTable();
 
 // ((day + hour/24) + minute/1440) + second/86400, in that order.
 double decimalDay(std::int32_t day, std::int32_t hour, std::int32_t minute, std::int32_t second);

@@ -78,9 +78,22 @@ class ShipReader {
   ReadPlans plans_;
 };
 
-// Reads five-real records from `file` until its end or the read limit,
-// storing those that pass the screening. Gives the failure of a read that
-// fails otherwise than by the end of the file.
+// Reads five-real records from `file` until its end or the read limit, and
+// hands each that passes the screening to `accept`, in file order. Gives the
+// failure of a read that fails otherwise than by the end of the file.
+template <typename Accept>
+[[nodiscard]] std::optional<Failure> readShipRecords(RecordFile& file, Accept&& accept) {
+  ShipReader reader(file);
+  for (int reads = 0; reads < shipReadLimit; ++reads) {
+    const ReadStatus status = reader.readRecord();
+    if (status == ReadStatus::EndOfFile) break;
+    if (status != ReadStatus::Ok) return readFailure(file, status);
+    if (passesScreening(reader.columns())) accept(shipRecordOf(reader.columns()));
+  }
+  return std::nullopt;
+}
+
+// readShipRecords into `series`.
 [[nodiscard]] std::optional<Failure> loadShipSeries(RecordFile& file, ShipSeries& series);
 
 }  // namespace shipmatch

@@ -34,4 +34,13 @@ void unmapTable(void* table, std::size_t bytes) noexcept {
   ::munmap(mapping, mappedSize(bytes));
 }
 
+void* mapFilledTable(std::size_t bytes) noexcept {
+  void* table = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  return table == MAP_FAILED ? nullptr : table;
+}
+
+void unmapFilledTable(void* table, std::size_t bytes) noexcept {
+  if (table != nullptr) ::munmap(table, bytes);
+}
+
 }  // namespace shipmatch::platform

@@ -14,4 +14,11 @@ void* mapTable(std::size_t bytes) noexcept;
 // Gives back what mapTable gave, with the same size.
 void unmapTable(void* table, std::size_t bytes) noexcept;
 
+// Zero-filled memory of `bytes` for a table of a few hundred KiB that is
+// filled throughout: mapped with every page in place, since a page fault
+// for each page costs more than putting them all in at once. Nothing (null)
+// when it cannot be had. Given back with unmapFilledTable, same size.
+[[nodiscard]] void* mapFilledTable(std::size_t bytes) noexcept;
+void unmapFilledTable(void* table, std::size_t bytes) noexcept;
+
 }  // namespace shipmatch::platform

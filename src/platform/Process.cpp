@@ -3,6 +3,7 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -44,23 +45,81 @@ std::string executableBaseName() {
   return baseName(std::string_view(path, static_cast<std::size_t>(size)));
 }
 
-// backtrace_symbols gives "image(routine+0xoffset) [0xaddress]"; the routine
-// is missing for frames the dynamic symbol table does not name.
+// A search of the program's own dynamic symbol table for the routine that
+// holds `address`. A statically linked program has no dynamic loader for
+// backtrace_symbols to ask, but keeps the table of the routines it exports.
+struct OwnRoutineSearch {
+  std::uintptr_t address = 0;
+  const char* name = nullptr;
+};
+
+// The dynamic section's addresses, as the loader left them: relocated, or
+// still relative to the image's base.
+std::uintptr_t dynamicAddress(const dl_phdr_info& image, ElfW(Addr) value) {
+  return value < image.dlpi_addr ? image.dlpi_addr + value : value;
+}
+
+int searchOwnImage(dl_phdr_info* image, std::size_t, void* data) {
+  auto& search = *static_cast<OwnRoutineSearch*>(data);
+  const ElfW(Dyn)* dynamic = nullptr;
+  for (int i = 0; i < image->dlpi_phnum; ++i) {
+    if (image->dlpi_phdr[i].p_type == PT_DYNAMIC) {
+      dynamic = reinterpret_cast<const ElfW(Dyn)*>(image->dlpi_addr + image->dlpi_phdr[i].p_vaddr);
+    }
+  }
+  if (dynamic == nullptr) return 1;  // the program comes first; it has no table
+  const ElfW(Sym)* symbols = nullptr;
+  const char* names = nullptr;
+  const ElfW(Word)* hash = nullptr;  // its second word is the count of symbols
+  for (; dynamic->d_tag != DT_NULL; ++dynamic) {
+    const std::uintptr_t at = dynamicAddress(*image, dynamic->d_un.d_ptr);
+    if (dynamic->d_tag == DT_SYMTAB) symbols = reinterpret_cast<const ElfW(Sym)*>(at);
+    if (dynamic->d_tag == DT_STRTAB) names = reinterpret_cast<const char*>(at);
+    if (dynamic->d_tag == DT_HASH) hash = reinterpret_cast<const ElfW(Word)*>(at);
+  }
+  if (symbols == nullptr || names == nullptr || hash == nullptr) return 1;
+  const std::uintptr_t offset = search.address - image->dlpi_addr;
+  for (ElfW(Word) i = 1; i < hash[1]; ++i) {
+    const ElfW(Sym)& symbol = symbols[i];
+    if (ELF64_ST_TYPE(symbol.st_info) == STT_FUNC && symbol.st_value <= offset &&
+        offset < symbol.st_value + symbol.st_size) {
+      search.name = names + symbol.st_name;
+      break;
+    }
+  }
+  return 1;
+}
+
+// The mangled name of the exported routine of the program that holds
+// `address`, or nothing.
+std::string ownRoutineAt(void* address) {
+  OwnRoutineSearch search;
+  search.address = reinterpret_cast<std::uintptr_t>(address);
+  ::dl_iterate_phdr(searchOwnImage, &search);
+  return search.name != nullptr ? search.name : "";
+}
+
+// The routine's mangled name as backtrace_symbols gives it, in
+// "image(routine+0xoffset) [0xaddress]"; empty for frames that the dynamic
+// symbol table does not name.
+std::string_view routineOfSymbol(std::string_view text) {
+  const std::size_t open = text.find('(');
+  if (open == std::string_view::npos) return {};
+  const std::size_t end = text.find_first_of("+)", open + 1);
+  if (end == std::string_view::npos) return {};
+  return text.substr(open + 1, end - open - 1);
+}
+
 CallFrame describeFrame(void* address, const char* symbol) {
   CallFrame frame;
   frame.address = reinterpret_cast<std::uintptr_t>(address);
   frame.routine = "Unknown";
   frame.image = executableBaseName();
-  const std::string_view text = symbol != nullptr ? symbol : "";
-  const std::size_t open = text.find('(');
-  if (open == std::string_view::npos) {
+  std::string mangled(routineOfSymbol(symbol != nullptr ? symbol : ""));
+  if (mangled.empty()) mangled = ownRoutineAt(address);
+  if (mangled.empty()) {
     return frame;
   }
-  const std::size_t end = text.find_first_of("+)", open + 1);
-  if (end == std::string_view::npos || end == open + 1) {
-    return frame;
-  }
-  const std::string mangled(text.substr(open + 1, end - open - 1));
   int status = 0;
   const std::unique_ptr<char, decltype(&std::free)> demangled(
       abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), &std::free);

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "diagnostics/Condition.h"
 #include "matching/Matcher.h"
 #include "matching/ResultWriter.h"
 
@@ -15,6 +16,24 @@ RunEnd fatal(Failure failure) { return RunEnd{RunEnd::Kind::Fatal, RunFile::Conf
 RunEnd closingAll(RunFiles& files, RunEnd end) {
   if (std::optional<Failure> failure = files.closeAll()) return fatal(std::move(*failure));
   return end;
+}
+
+Failure outOfMemory() {
+  Failure failure;
+  failure.message = message::outOfMemory;
+  return failure;
+}
+
+// One result line for each of `count` events, in order.
+template <typename RowOf>
+std::optional<Failure> writeResultLines(RunFiles& files, int count, RowOf rowOf) {
+  std::array<char, resultLineLength> line;
+  for (std::size_t row = 0; row < static_cast<std::size_t>(count); ++row) {
+    if (std::optional<Failure> failure = files.write(RunFile::Result, buildResultLine(line, rowOf(row)))) {
+      return failure;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -32,32 +51,48 @@ RunEnd runFromConfiguration(RunFiles& files, const RunConfig& config, RunTables&
     }
   }
 
-  tables.events = std::make_unique<EventTable>();
+  tables.events = allocateEventTable();
+  if (!tables.events) return fatal(outOfMemory());
   if (std::optional<Failure> failure = loadEventTable(files.input(RunFile::Events), *tables.events)) {
     return fatal(std::move(*failure));
   }
   if (std::optional<Failure> failure = files.close(RunFile::Events)) return fatal(std::move(*failure));
-  tables.series = std::make_unique<ShipSeries>();
-  if (std::optional<Failure> failure = loadShipSeries(files.input(RunFile::Ship), *tables.series)) {
-    return fatal(std::move(*failure));
+  const EventTable& events = *tables.events;
+  tables.stream = StreamMatcher::forEvents(events);
+  if (!tables.stream) return fatal(outOfMemory());
+  const bool streams = tables.stream->streams();
+  if (streams) {
+    StreamMatcher& stream = *tables.stream;
+    if (std::optional<Failure> failure = readShipRecords(files.input(RunFile::Ship),
+                                                         [&stream](const ShipRecord& record) { stream.offer(record); })) {
+      return fatal(std::move(*failure));
+    }
+    stream.flush();
+  } else {
+    tables.series = std::make_unique<ShipSeries>();
+    if (std::optional<Failure> failure = loadShipSeries(files.input(RunFile::Ship), *tables.series)) {
+      return fatal(std::move(*failure));
+    }
   }
   if (std::optional<Failure> failure = files.close(RunFile::Ship)) return fatal(std::move(*failure));
 
   if (std::optional<Failure> failure = files.open(RunFile::Result, runFileName(RunFile::Result, config))) {
     return fatal(std::move(*failure));
   }
-  const EventTable& events = *tables.events;
   if (events.count > 0) {
-    const ShipSeries& series = *tables.series;
-    const ShipIndex index = buildShipIndex(series);
-    MatchCursor cursor;
-    std::array<char, resultLineLength> line;
-    for (int row = 0; row < events.count; ++row) {
-      const MatchRow match = matchEvent(events.rows[static_cast<std::size_t>(row)], series, index, cursor);
-      if (std::optional<Failure> failure = files.write(RunFile::Result, buildResultLine(line, match))) {
-        return fatal(std::move(*failure));
-      }
+    std::optional<Failure> failure;
+    if (streams) {
+      const StreamMatcher& stream = *tables.stream;
+      failure = writeResultLines(files, events.count,
+                                 [&](std::size_t row) { return stream.matchRow(events.rows[row], row); });
+    } else {
+      const ShipSeries& series = *tables.series;
+      const ShipIndex index = buildShipIndex(series);
+      MatchCursor cursor;
+      failure = writeResultLines(files, events.count,
+                                 [&](std::size_t row) { return matchEvent(events.rows[row], series, index, cursor); });
     }
+    if (failure) return fatal(std::move(*failure));
   }
   if (std::optional<Failure> failure = files.close(RunFile::Result)) return fatal(std::move(*failure));
   return closingAll(files, RunEnd{});

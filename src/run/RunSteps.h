@@ -9,6 +9,7 @@
 #include "loading/EventTable.h"
 #include "loading/RunConfig.h"
 #include "loading/ShipSeries.h"
+#include "matching/StreamMatcher.h"
 #include "run/RunFiles.h"
 
 namespace shipmatch {
@@ -25,9 +26,11 @@ struct RunEnd {
 };
 
 // The tables the run loads, kept by the caller: the run itself never frees
-// them before it ends.
+// them before it ends. The events are matched while the ship file is read;
+// only events crowded closer than the match window need the series kept.
 struct RunTables {
-  std::unique_ptr<EventTable> events;
+  EventTableMemory events;
+  std::optional<StreamMatcher> stream;
   std::unique_ptr<ShipSeries> series;
 };
 

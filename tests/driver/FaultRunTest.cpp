@@ -125,7 +125,8 @@ TEST(MemoryFaults, RecordTooLongForMemory) {
 // fails, and the first file opened, mom.inp, already needs one. With every
 // allocation of 16 bytes or more failing, not even the traceback can be
 // composed: the line comes alone. The same preload with a limit of a
-// gibibyte leaves the run whole.
+// gibibyte leaves the run whole. The program is the same, linked dynamically
+// so that its allocator can be replaced.
 TEST(MemoryFaults, NoMemoryForAFileBuffer) {
 #ifdef SHIPMATCH_SANITIZE
   GTEST_SKIP() << "the sanitizers' allocator cannot be replaced by a preloaded one";
@@ -142,7 +143,7 @@ TEST(MemoryFaults, NoMemoryForAFileBuffer) {
     ProgramSetup setup;
     setup.environment = {std::string("LD_PRELOAD=") + SHIPMATCH_FAILING_MALLOC,
                          std::string("FAILING_MALLOC_FROM=") + failingFrom};
-    const ChildOutcome outcome = runIn(run.dir, setup);
+    const ChildOutcome outcome = runProgram(SHIPMATCH_DYNAMIC_EXECUTABLE, run.dir.path(), setup);
     if (fails) {
       expectSevere(outcome, 41, "insufficient virtual memory", traceback ? Traceback::Required : Traceback::Optional);
       if (!traceback) {

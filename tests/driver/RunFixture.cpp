@@ -30,6 +30,8 @@ void expectSevere(const ChildOutcome& outcome, int messageNumber, const std::str
   ASSERT_EQ(rest.substr(0, header.size()), header) << outcome.standardError;
   static const std::regex rows(R"(([^\r\n]{17}  [0-9A-F]{8}  [^\r\n]{17}     Unknown  Unknown\r\n){1,20})");
   EXPECT_TRUE(std::regex_match(rest.substr(header.size()), rows)) << rest;
+  // The program's own routines are named, statically linked as it is.
+  EXPECT_NE(rest.find("  shipmatch::"), std::string::npos) << rest;
 }
 
 void expectQuiet(const ChildOutcome& outcome) {

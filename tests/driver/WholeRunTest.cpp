@@ -64,6 +64,28 @@ TEST(WholeRun, EventCapacityIsNineThousand) {
   EXPECT_EQ(lines.size(), 9000u * 47u);
 }
 
+// Events crowded within the window of one another are matched over the kept
+// series, events spread as usual while the series is read: each event's line
+// is the same either way, whatever the order of the records.
+TEST(WholeRun, CrowdedAndSpreadEventsGiveTheSameLines) {
+  const std::string ship =
+      "57.9 57.95 1 2 3\n58.02 57.98 4 5 6\n57.98 58.02 7 8 9\n58.0 58.05 10 11 12\n57.97 58.0 13 14 15\n";
+  const std::string event = " 0 58 0 0 0\n";
+  RunDirectory spread("1" + event, ship);
+  expectQuiet(runIn(spread.dir));
+  const std::string line = " 00 00 00   6.1776  13.0000  11.0000  0.0000\r\n";
+  EXPECT_EQ(spread.result(), "1" + line);
+  std::string crowdedEvents;
+  std::string expected;
+  for (int i = 0; i < 100; ++i) {
+    crowdedEvents += std::to_string(i % 10) + event;
+    expected += std::to_string(i % 10) + line;
+  }
+  RunDirectory crowded(crowdedEvents, ship);
+  expectQuiet(runIn(crowded.dir));
+  EXPECT_EQ(crowded.result(), expected);
+}
+
 TEST(WholeRun, ShipReadLimitCountsRejectedRecords) {
   // 200000 reads, ten of them rejected, then a record that is never read.
   std::string ship;

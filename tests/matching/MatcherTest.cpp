@@ -9,13 +9,16 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "matching/RangeMinimum.h"
+#include "matching/StreamMatcher.h"
 #include "support/FullScanMatch.h"
 
 namespace shipmatch {
@@ -36,8 +39,8 @@ std::string describe(const MatchRow& row) {
 testing::AssertionResult sameBits(const MatchRow& actual, const MatchRow& expected, double day) {
   static_assert(sizeof(MatchRow) == 4 * sizeof(std::int32_t) + 4 * sizeof(double), "no padding to compare");
   if (std::memcmp(&actual, &expected, sizeof(MatchRow)) == 0) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "event day " << hex(day) << "\n  index gives " << describe(actual)
-                                     << "\n  full scan   " << describe(expected);
+  return testing::AssertionFailure() << "event day " << hex(day) << "\n  matcher gives " << describe(actual)
+                                     << "\n  full scan     " << describe(expected);
 }
 
 struct Times {
@@ -64,8 +67,8 @@ ShipSeries makeSeriesOfTimes(std::span<const double> times) {
 }
 
 // Matches `days` through the index in several orders and cursors (given order
-// with one cursor, ascending, descending, a fresh search each) and compares
-// every row with the full scan's.
+// with one cursor, ascending, descending, a fresh search each) and through
+// the stream, and compares every row with the full scan's.
 void expectSameAsScan(std::span<const Times> times, std::span<const double> days) {
   const ShipSeries series = makeSeries(times);
   const ShipIndex index = buildShipIndex(series);
@@ -100,6 +103,24 @@ void expectSameAsScan(std::span<const Times> times, std::span<const double> days
     const auto same = sameBits(matchEvent(events[i], series, index), expected[i], events[i].eventDay);
     EXPECT_TRUE(same);
     if (!same && ++failures > 10) return;
+  }
+
+  // The stream, offered the series once (in chunks in and out of order, as
+  // the arrangement has them), for the events in the given order
+  // and in ascending days (the tables it keeps differ).
+  for (const auto* order : {&given, &ascending}) {
+    const auto table = std::make_unique<EventTable>();
+    for (std::size_t i : *order) table->rows[static_cast<std::size_t>(table->count++)] = events[i];
+    std::optional<StreamMatcher> matcher = StreamMatcher::forEvents(*table);
+    ASSERT_TRUE(matcher);
+    for (int row = 0; row < series.count; ++row) matcher->offer(series.rows[static_cast<std::size_t>(row)]);
+    matcher->flush();
+    for (std::size_t row = 0; row < order->size(); ++row) {
+      const std::size_t i = (*order)[row];
+      const auto same = sameBits(matcher->matchRow(table->rows[row], row), expected[i], events[i].eventDay);
+      EXPECT_TRUE(same);
+      if (!same && ++failures > 10) return;
+    }
   }
 }
 
@@ -472,6 +493,31 @@ TEST(MatcherDifferential, WindowEdges) {
     }
   }
   expectSameAsScanInEveryArrangement(times, days, random);
+}
+
+// The stream serves events spread as event times are; more than crowdLimit
+// events within twice the window of one another make every record near them
+// cost that many comparisons, and the run keeps the series instead.
+TEST(StreamMatcherTest, EventsCrowdedCloserThanTheWindowAreTold) {
+  struct Case {
+    int events;
+    double spacing;  // days between consecutive events
+    bool streams;
+  };
+  const double w = matchWindow;
+  const std::size_t limit = StreamMatcher::crowdLimit;
+  const int crowd = static_cast<int>(limit) + 1;
+  for (const Case c : {Case{0, 0.0, true}, Case{eventCapacity, 1.0 / 48, true}, Case{crowd - 1, 0.0, true},
+                       Case{crowd, 0.0, false}, Case{crowd, 2 * w / limit * 1.01, true},
+                       Case{crowd, 2 * w / limit * 0.99, false}, Case{eventCapacity, w / 100, false}}) {
+    const auto table = std::make_unique<EventTable>();
+    for (int i = 0; i < c.events; ++i) {
+      table->rows[static_cast<std::size_t>(table->count++)].eventDay = 100.0 + i * c.spacing;
+    }
+    std::optional<StreamMatcher> matcher = StreamMatcher::forEvents(*table);
+    ASSERT_TRUE(matcher);
+    EXPECT_EQ(matcher->streams(), c.streams) << c.events << " events " << c.spacing << " apart";
+  }
 }
 
 }  // namespace
