@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "check/FindingKinds.h"
 #include "check/Wording.h"
 #include "diagnostics/Condition.h"
 #include "loading/RunConfig.h"
@@ -37,6 +38,7 @@ class ConfigReader {
     }
     // The whole path record, to show what the run cuts away.
     reading_.config = describeConfig(config.runNumber, numberPlace, records_.record());
+    reading_.config->shipPathPlace->line = static_cast<int>(records_.lineNumber());
     return std::move(reading_);
   }
 
@@ -60,17 +62,17 @@ class ConfigReader {
     if (notes.logicalValue) {
       // Only the first letter counts, after a leading point: T is true, F false.
       const std::string_view word = text.starts_with('.') ? text.substr(1) : text;
-      add(Severity::Warning, "run-number-logical", place,
+      add("run-number-logical", place,
           fmt::format("the run number \"{}\" is a word starting with {}: it reads as {}", text,
                       word.empty() ? '?' : word.front(), runNumber),
           fmt::format("take {} as the run number", runNumber));
     } else if (notes.nullValue || notes.slash) {
-      add(Severity::Warning, "run-number-missing", place,
+      add("run-number-missing", place,
           fmt::format("the run number line holds a lone {}: no number is read", notes.slash ? "slash" : "comma"),
           "take 0 as the run number (run code 000)");
     } else if (text.find('.') != std::string_view::npos ||
                std::any_of(text.begin(), text.end(), [](char c) { return isExponentLetter(c); })) {
-      add(Severity::Info, "run-number-fraction-cut", place,
+      add("run-number-fraction-cut", place,
           fmt::format("the run number \"{}\" is not a whole number", text),
           fmt::format("cut it toward zero to {}", runNumber));
     }
@@ -83,15 +85,15 @@ class ConfigReader {
     std::string text(what);
     if (failure.column > 0) text += fmt::format(": \"{}\"", valueTextAt(records_.unconsumed()));
     const char* const kind = failure.message == message::endOfFile ? "run-config-too-short" : "value-refused";
-    add(Severity::Stop, kind, place, std::move(text),
+    add(kind, place, std::move(text),
         fmt::format("end with status {}", failure.message));
     return std::move(reading_);
   }
 
-  void add(Severity severity, std::string kind, std::optional<Place> place, std::string message, std::string runWould) {
+  void add(std::string kind, std::optional<Place> place, std::string message, std::string runWould) {
     if (!place) place = Place{name_, {}, {}};
     reading_.findings.push_back(
-        Finding{severity, std::move(kind), std::move(place), std::move(message), std::move(runWould)});
+        makeFinding(std::move(kind), std::move(place), std::move(message), std::move(runWould)));
   }
 
   const std::string& name_;
@@ -104,6 +106,12 @@ class ConfigReader {
 ConfigFacts describeConfig(std::int32_t runNumber, std::optional<Place> where, std::string_view pathRecord) {
   ConfigFacts config;
   config.runNumber = runNumber;
+  // The path record follows the run number's; the run drops blanks before the path.
+  if (where) {
+    const std::size_t first = pathRecord.find_first_not_of(' ');
+    config.shipPathPlace = Place{where->file, where->line ? *where->line + 1 : 3,
+                                 static_cast<int>(first == std::string_view::npos ? 0 : first) + 1};
+  }
   config.runNumberPlace = std::move(where);
   config.runCode = runCodeText(runNumber);
   const std::string_view field = pathRecord.substr(0, std::min(pathRecord.size(), shipDataPathWidth));

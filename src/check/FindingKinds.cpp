@@ -75,4 +75,21 @@ std::optional<FindingKind> findingKindNamed(std::string_view kind) {
   return *found;
 }
 
+Severity severityOf(std::string_view kind) {
+  const std::optional<FindingKind> entry = findingKindNamed(kind);
+  return entry ? entry->severity : Severity::Warning;
+}
+
+Finding makeFinding(std::string kind, std::optional<Place> place, std::string message, std::string runWould) {
+  const std::optional<FindingKind> entry = findingKindNamed(kind);
+  Finding finding;
+  finding.severity = entry ? entry->severity : Severity::Warning;
+  finding.kind = std::move(kind);
+  finding.place = std::move(place);
+  finding.message = std::move(message);
+  finding.runWould = std::move(runWould);
+  if (entry) finding.hint = std::string(entry->whatToDo);
+  return finding;
+}
+
 }  // namespace shipmatch::check

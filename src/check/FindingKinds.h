@@ -33,4 +33,10 @@ std::span<const FindingKind> findingKinds();
 // The entry of `kind`; none for a kind the table does not know.
 std::optional<FindingKind> findingKindNamed(std::string_view kind);
 
+// The severity of `kind`: the table's, or a warning for a kind it lacks.
+Severity severityOf(std::string_view kind);
+
+// A finding of `kind`, with its severity and what to do from the table.
+Finding makeFinding(std::string kind, std::optional<Place> place, std::string message, std::string runWould);
+
 }  // namespace shipmatch::check

@@ -23,6 +23,20 @@ FindingList listFindings(const std::vector<Finding>& findings) {
   return list;
 }
 
+FindingList listFindings(const CheckReport& report) {
+  FindingList list = listFindings(report.findings);
+  for (const KindCount& counted : report.findingsNotKept) {
+    const auto entry = std::find_if(list.notListed.begin(), list.notListed.end(),
+                                    [&](const KindCount& each) { return each.kind == counted.kind; });
+    if (entry == list.notListed.end()) {
+      list.notListed.push_back(counted);
+    } else {
+      entry->count += counted.count;
+    }
+  }
+  return list;
+}
+
 std::vector<const Finding*> inReadingOrder(std::vector<const Finding*> findings) {
   std::map<std::string, int> fileRank;
   for (const Finding* finding : findings) {

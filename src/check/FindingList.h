@@ -12,17 +12,15 @@ namespace shipmatch::check {
 
 inline constexpr int findingsListedPerKind = 5;
 
-struct KindCount {
-  std::string kind;
-  int count = 0;
-};
-
 struct FindingList {
   std::vector<const Finding*> listed;  // in the order of the run
   std::vector<KindCount> notListed;    // kinds in the order they first appear
 };
 
 FindingList listFindings(const std::vector<Finding>& findings);
+
+// The report's findings, those it only counted among the ones not listed.
+FindingList listFindings(const CheckReport& report);
 
 // `findings` in reading order: those without a place first, then by file
 // (in the order the files first appear), then line, then column.

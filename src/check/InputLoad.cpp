@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "check/FindingKinds.h"
+#include "check/FindingList.h"
 #include "check/Wording.h"
 #include "records/RecordFile.h"
 #include "values/FreeFormReader.h"
@@ -70,7 +72,7 @@ class InputReading {
   bool open(const RunDirectoryView& view) {
     if (file_.state != FileState::Regular) return false;
     if (!view.reread(runFile_, records_)) {
-      add(Severity::Warning, "check-cannot-read", {}, fmt::format("the check cannot read {}", file_.name),
+      add("check-cannot-read", {}, fmt::format("the check cannot read {}", file_.name),
           "read it as the run's user may");
       return false;
     }
@@ -99,6 +101,14 @@ class InputReading {
     if (failure.column > 0) place.column = static_cast<int>(failure.column);
     const bool first = !inputs_.failure;
     if (first) inputs_.failure = failure;
+    const bool more = status == ReadStatus::SyntaxError || status == ReadStatus::ConversionError;
+    // A hostile file may refuse a million lines: the first few are kept
+    // whole, the rest only counted, so that time and memory stay bounded.
+    if (inputs_.refusedKept == findingsListedPerKind) {
+      ++inputs_.refusedNotKept;
+      return more;
+    }
+    ++inputs_.refusedKept;
     const std::string runWould = first ? fmt::format("end here with status {}", failure.message)
                                        : "end here too, once the values before are mended";
     std::string message;
@@ -127,15 +137,20 @@ class InputReading {
       default:
         break;
     }
-    add(Severity::Stop, "value-refused", place, std::move(message), runWould);
+    if (!file_.valuesShown) {
+      message = fmt::format("a value the run cannot read (message {}), not quoted: the run directory's owner may not "
+                            "read this file",
+                            failure.message);
+    }
+    add("value-refused", place, std::move(message), runWould);
     // A refused value inside a record: the next read starts on a fresh one.
-    return status == ReadStatus::SyntaxError || status == ReadStatus::ConversionError;
+    return more;
   }
 
   // The end of the file in the middle of a read.
   void endedInsideARead(const ReadNotes& notes, int line) {
     if (notes.itemsDealtWith == 0) return;
-    add(Severity::Warning, fmt::format("last-{}-cut-short", readName_ == "event" ? "event" : "record"),
+    add(fmt::format("last-{}-cut-short", readName_ == "event" ? "event" : "record"),
         Place{file_.name, line, {}},
         fmt::format("the file ends after {} of the {} values of the last {}", notes.itemsDealtWith, valuesPerRead_,
                     readName_),
@@ -154,25 +169,25 @@ class InputReading {
 
   void summarise(std::string_view unchangedEffect) {
     if (leftUnchanged_.count > 0) {
-      add(Severity::Warning, "values-left-unchanged", placeAt(leftUnchanged_),
+      add("values-left-unchanged", placeAt(leftUnchanged_),
           fmt::format("{} {}(s) with a null value or a slash (line(s) {})", leftUnchanged_.count, readName_,
                       formatLines(leftUnchanged_.lines, leftUnchanged_.count)),
           std::string(unchangedEffect));
     }
     if (logical_.count > 0) {
-      add(Severity::Warning, "logical-values", placeAt(logical_),
+      add("logical-values", placeAt(logical_),
           fmt::format("{} {}(s) hold a word starting with T or F (line(s) {})", logical_.count, readName_,
                       formatLines(logical_.lines, logical_.count)),
           "read such a word as -1 (T) or 0 (F)");
     }
     if (notation_.count > 0) {
-      add(Severity::Info, "repeat-counts-or-pairs", placeAt(notation_),
+      add("repeat-counts-or-pairs", placeAt(notation_),
           fmt::format("{} {}(s) use repeat counts (r*value) or parenthesised pairs (line(s) {})", notation_.count,
                       readName_, formatLines(notation_.lines, notation_.count)),
           "read them as the free-form notation says");
     }
     if (decimalCommas_.count > 0) {
-      add(Severity::Warning, "decimal-comma", placeAt(decimalCommas_),
+      add("decimal-comma", placeAt(decimalCommas_),
           fmt::format("{} line(s) look like numbers with decimal commas (line(s) {})", decimalCommas_.count,
                       formatLines(decimalCommas_.lines, decimalCommas_.count)),
           "read \"12,5\" as the two values 12 and 5");
@@ -186,10 +201,10 @@ class InputReading {
     return place;
   }
 
-  void add(Severity severity, std::string kind, std::optional<Place> place, std::string message, std::string runWould) {
+  void add(std::string kind, std::optional<Place> place, std::string message, std::string runWould) {
     if (!place) place = Place{file_.name, {}, {}};
     inputs_.findings.push_back(
-        Finding{severity, std::move(kind), std::move(place), std::move(message), std::move(runWould)});
+        makeFinding(std::move(kind), std::move(place), std::move(message), std::move(runWould)));
   }
 
   LoadedInputs& inputs_;

@@ -31,6 +31,8 @@ struct LoadedInputs {
   std::optional<int> firstShipLineNotRead;
 
   std::vector<Finding> findings;  // from the reading itself, in file order
+  int refusedKept = 0;     // refused values among `findings`
+  int refusedNotKept = 0;  // refused values past those, counted only
   std::optional<Failure> failure;  // the first value the run would refuse: it ends the run
 };
 

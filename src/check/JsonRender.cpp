@@ -90,6 +90,7 @@ Json config(const std::optional<ConfigFacts>& config) {
   if (!config) return nullptr;
   return Json{{"runNumber", config->runNumber},
               {"runNumberPlace", place(config->runNumberPlace)},
+              {"shipPathPlace", place(config->shipPathPlace)},
               {"runCode", config->runCode},
               {"shipPath", config->shipPath},
               {"shipPathCut", config->shipPathCut},
@@ -154,14 +155,16 @@ Json event(const EventFacts& event) {
 
 std::string renderJson(const CheckReport& report, bool events, std::string_view checkerVersion, bool oneLine) {
   const std::array<int, 3> counts = countFindings(report);
-  const FindingList listedFindings = listFindings(report.findings);
+  const FindingList listedFindings = listFindings(report);
   Json findings = Json::array();
   for (const Finding* finding : listedFindings.listed) {
     findings.push_back(Json{{"severity", severityName(finding->severity)},
                             {"kind", finding->kind},
                             {"place", place(finding->place)},
                             {"message", finding->message},
-                            {"runWould", finding->runWould}});
+                            {"runWould", finding->runWould},
+                            {"hint", finding->hint},
+                            {"hintPlace", place(finding->hintPlace)}});
   }
   Json notListed = Json::array();
   for (const KindCount& rest : listedFindings.notListed) {

@@ -26,6 +26,8 @@ struct Finding {
   std::optional<Place> place;
   std::string message;   // what is wrong
   std::string runWould;  // what the run would do about it
+  std::string hint{};                // what to change
+  std::optional<Place> hintPlace{};  // where to change it, when not at `place`
 };
 
 // A moment as the file system gives it.
@@ -64,6 +66,9 @@ struct FileFacts {
   // Identity for the same-file test; 0 when the file does not exist.
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // False when the run directory's owner may not read the file: a check run
+  // with more rights than the owner then quotes none of its values.
+  bool valuesShown = true;
 };
 
 enum class OutcomeKind { Complete, QuietStop, Fatal, Undetermined };
@@ -119,6 +124,7 @@ struct ConfigFacts {
   bool shipPathCut = false;
   std::string shipPathCutText;  // the characters after the 100th
   int shipPathTrailingBlanks = 0;
+  std::optional<Place> shipPathPlace{};  // where its path record starts
 };
 
 struct TimeSpan {
@@ -189,10 +195,18 @@ struct EventsSummary {
   int unmatched = 0;  // by neither time
 };
 
+// Findings of one kind that were counted and not kept (a hostile file may
+// give millions).
+struct KindCount {
+  std::string kind;
+  int count = 0;
+};
+
 struct CheckReport {
   std::string runDirectory;  // absolute
   PredictedOutcome outcome;
   std::vector<Finding> findings;  // in the order of the run
+  std::vector<KindCount> findingsNotKept{};
   std::optional<ConfigFacts> config;
   std::vector<FileFacts> files;  // in the order the run opens them
   std::optional<SeriesSummary> series;

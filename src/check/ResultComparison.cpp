@@ -1,12 +1,14 @@
 #include "check/ResultComparison.h"
 
+#include <algorithm>
 #include <array>
 
-#include "matching/Matcher.h"
 #include "matching/ResultWriter.h"
 
 namespace shipmatch::check {
 namespace {
+
+constexpr std::string_view lineEnd = "\r\n";
 
 // The fields of a result line in the order the writer places them.
 constexpr std::array<std::string_view, 8> fieldNames{"tag",          "hour",          "minute",
@@ -24,35 +26,40 @@ std::string fieldAt(std::size_t column) {
   return "line end";
 }
 
+// The length of the common start of `held` and `record` followed by CR LF.
+std::size_t sameBytes(std::string_view held, std::string_view record) {
+  std::size_t column = 0;
+  while (column < held.size() && column < record.size() && held[column] == record[column]) ++column;
+  if (column < record.size()) return column;
+  while (column < held.size() && column - record.size() < lineEnd.size() &&
+         held[column] == lineEnd[column - record.size()]) {
+    ++column;
+  }
+  return column;
+}
+
 }  // namespace
 
-ResultComparison compareResultFile(const EventsRead& events, const ShipSeries& series, std::string_view resultBytes) {
-  static constexpr std::string_view lineEnd = "\r\n";
-  const ShipIndex index = buildShipIndex(series);
-  MatchCursor cursor;
+ResultComparison compareResultFile(const LinesWritten& lines, std::string_view resultBytes) {
   std::size_t offset = 0;
-  for (int i = 0; i < events.table.count; ++i) {
-    std::array<char, resultLineLength> buffer;
-    const MatchRow row = matchEvent(events.table.rows[static_cast<std::size_t>(i)], series, index, cursor);
-    std::string line(buildResultLine(buffer, row));
-    line += lineEnd;
-    const std::string_view held = resultBytes.substr(std::min(offset, resultBytes.size()), line.size());
-    std::size_t column = 0;
-    while (column < held.size() && held[column] == line[column]) ++column;
-    if (column < line.size()) {
+  for (std::size_t i = 0; i < lines.records.size(); ++i) {
+    const std::string_view record = lines.records[i];
+    const std::string_view held = resultBytes.substr(std::min(offset, resultBytes.size()));
+    const std::size_t column = sameBytes(held, record);
+    if (column < record.size() + lineEnd.size()) {
       ResultDifference difference;
-      difference.line = i + 1;
+      difference.line = static_cast<int>(i) + 1;
       difference.column = static_cast<int>(column) + 1;
       difference.field = fieldAt(column);
-      const auto known = static_cast<std::size_t>(i) < events.eventLines.size() ? events.eventLines[i] : 0;
-      if (known > 0) difference.eventPlace = Place{events.eventFile, known, {}};
+      const int known = i < lines.eventLines.size() ? lines.eventLines[i] : 0;
+      if (known > 0) difference.eventPlace = Place{lines.eventFile, known, {}};
       return ResultComparison{false, difference};
     }
-    offset += line.size();
+    offset += record.size() + lineEnd.size();
   }
   if (offset == resultBytes.size()) return ResultComparison{true, std::nullopt};
   ResultDifference difference;
-  difference.line = events.table.count + 1;
+  difference.line = static_cast<int>(lines.records.size()) + 1;
   difference.column = 1;
   return ResultComparison{false, difference};
 }

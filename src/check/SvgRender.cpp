@@ -322,7 +322,7 @@ std::string cutMarks(const Axis& axis, const CheckReport& report) {
 std::string stopLine(const CheckReport& report) {
   if (report.outcome.kind != OutcomeKind::Fatal && report.outcome.kind != OutcomeKind::QuietStop) return {};
   std::string text = outcomeSentence(report.outcome);
-  for (const Finding* finding : inReadingOrder(listFindings(report.findings).listed)) {
+  for (const Finding* finding : inReadingOrder(listFindings(report).listed)) {
     if (finding->severity != Severity::Stop) continue;
     std::string where;
     if (finding->place) {

@@ -95,8 +95,14 @@ std::string eventTable(const CheckReport& report, const Painter& painter) {
 
 std::string findingLine(const Finding& finding, const Painter& painter, std::string_view directoryShown) {
   const std::string where = finding.place ? placeText(*finding.place, directoryShown) + ": " : std::string();
-  return fmt::format("{}{}: {}: {} -- run would {}\n", where, painter.severity(finding.severity),
-                     escapedText(finding.kind), shownMessage(finding.message), shownMessage(finding.runWould));
+  std::string hint;
+  if (!finding.hint.empty()) {
+    const std::string hintWhere =
+        finding.hintPlace ? placeText(*finding.hintPlace, directoryShown) + ": " : std::string();
+    hint = fmt::format(" -- to do: {}{}", hintWhere, shownMessage(finding.hint));
+  }
+  return fmt::format("{}{}: {}: {} -- run would {}{}\n", where, painter.severity(finding.severity),
+                     escapedText(finding.kind), shownMessage(finding.message), shownMessage(finding.runWould), hint);
 }
 
 std::string resultCurrentText(const ResultFileFacts& result, std::string_view directoryShown) {
@@ -134,7 +140,7 @@ std::string placeText(const Place& place, std::string_view directoryShown) {
 std::string renderText(const CheckReport& report, const TextOptions& options) {
   const Painter painter(options.colour);
   std::string text = fmt::format("shipmatch-check: {}\n", cutText(report.runDirectory, 300));
-  const FindingList list = listFindings(report.findings);
+  const FindingList list = listFindings(report);
   for (const Finding* finding : inReadingOrder(list.listed)) {
     text += findingLine(*finding, painter, options.directoryShown);
   }
@@ -187,7 +193,7 @@ std::string renderText(const CheckReport& report, const TextOptions& options) {
 }
 
 std::string firstFindingText(const CheckReport& report, std::string_view directoryShown) {
-  const std::vector<const Finding*> ordered = inReadingOrder(listFindings(report.findings).listed);
+  const std::vector<const Finding*> ordered = inReadingOrder(listFindings(report).listed);
   // The most severe finding first, so that an archive's line names what matters.
   const auto first = std::max_element(ordered.begin(), ordered.end(), [](const Finding* left, const Finding* right) {
     return left->severity < right->severity;

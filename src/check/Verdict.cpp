@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "check/FindingKinds.h"
+
 namespace shipmatch::check {
 namespace {
 
@@ -16,6 +18,9 @@ std::string counted(int count, const char* one, const char* many) {
 std::array<int, 3> countFindings(const CheckReport& report) {
   std::array<int, 3> counts{};
   for (const Finding& finding : report.findings) ++counts[static_cast<std::size_t>(finding.severity)];
+  for (const KindCount& counted : report.findingsNotKept) {
+    counts[static_cast<std::size_t>(severityOf(counted.kind))] += counted.count;
+  }
   return counts;
 }
 

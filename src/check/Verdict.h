@@ -8,12 +8,14 @@
 
 namespace shipmatch::check {
 
-inline constexpr int checkNothingToFix = 0;
-inline constexpr int checkWarnings = 1;
-inline constexpr int checkRunStops = 2;  // the run would stop quietly or fail
-inline constexpr int checkCouldNotRun = 3;
+// The severities of check/FindingKinds, as a pipeline reads them.
+inline constexpr int checkNothingToFix = 0;  // a fresh result from usable data; notes may remain
+inline constexpr int checkWarnings = 1;      // a fresh result, some of it likely not what was meant
+inline constexpr int checkRunStops = 2;      // no usable fresh result
+inline constexpr int checkCouldNotRun = 3;   // usage, or the check could not run
 
-// 2 when the run would stop quietly or fail, else 1 for any warning, else 0.
+// 2 when the run would stop quietly, fail or give no usable result, else 1
+// for any warning, else 0.
 [[nodiscard]] int checkExitStatus(const CheckReport& report);
 
 // Findings by severity: info, warning, stop.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "check/FindingKinds.h"
+#include "check/ReportNames.h"
 #include "support/TestSupport.h"
 
 namespace shipmatch::check {
@@ -30,6 +31,27 @@ TEST(FindingKindsTest, SortedUniqueAndComplete) {
     for (const auto& finding : report["findings"]) {
       EXPECT_TRUE(findingKindNamed(finding["kind"].get<std::string>())) << finding["kind"];
     }
+  }
+}
+
+// The man page gives every kind its severity and what to do; the JSON notes
+// give it the same severity.
+TEST(FindingKindsTest, TheDocsGiveEachKindItsSeverity) {
+  const std::string source = SHIPMATCH_SOURCE_DIR;
+  std::string manPage = readFile(source + "/man/shipmatch-check.1");
+  for (std::size_t at = manPage.find("\\-"); at != std::string::npos; at = manPage.find("\\-", at)) {
+    manPage.erase(at, 1);
+  }
+  const std::string notes = readFile(source + "/docs/check-json.md");
+  for (const FindingKind& kind : findingKinds()) {
+    const std::string severity(severityName(kind.severity));
+    const std::string entry =
+        ".BR " + std::string(kind.kind) + " \" (" + severity + ")\"\n" + std::string(kind.whatToDo) + "\n";
+    EXPECT_NE(manPage.find(entry), std::string::npos) << entry;
+    const std::size_t row = notes.find("`" + std::string(kind.kind) + "`");
+    ASSERT_NE(row, std::string::npos) << kind.kind;
+    const std::size_t rowEnd = notes.find('\n', row);
+    EXPECT_NE(notes.substr(row, rowEnd - row).find(" | " + severity + " | "), std::string::npos) << kind.kind;
   }
 }
 

@@ -18,6 +18,8 @@
 
 #include "CheckTestSupport.h"
 #include "LockHolder.h"
+#include "check/FindingKinds.h"
+#include "check/FindingList.h"
 #include "check/Inspection.h"
 #include "check/Verdict.h"
 
@@ -133,6 +135,25 @@ TEST(InputReadingTest, EveryRefusedValueAtItsPlace) {
   ASSERT_NE(header, nullptr);
 }
 
+// A file refusing every line: the first few refusals are kept whole, the
+// rest counted, in the verdict's counts and the renderings alike.
+TEST(InputReadingTest, ManyRefusedLinesAreCountedNotKept) {
+  TempDir dir;
+  writeSmallRun(dir);
+  std::string refused;
+  for (int line = 0; line < 40; ++line) refused += "x\n";
+  writeFile(dir.file("cruise017.dat"), refused);
+  const CheckReport report = inspectRunDirectory(dir.path());
+  std::size_t kept = 0;
+  for (const Finding& finding : report.findings) kept += finding.kind == "value-refused" ? 1 : 0;
+  EXPECT_EQ(kept, static_cast<std::size_t>(findingsListedPerKind));
+  EXPECT_EQ(countFindings(report)[2], 40);
+  const FindingList list = listFindings(report);
+  ASSERT_EQ(list.notListed.size(), 1u);
+  EXPECT_EQ(list.notListed[0].count, 40 - findingsListedPerKind);
+  EXPECT_EQ(report.outcome.exitStatus, 59);
+}
+
 TEST(InputReadingTest, SilentSurprisesOfTheData) {
   TempDir dir;
   writeSmallRun(dir);
@@ -155,9 +176,11 @@ TEST(InputFileTest, EachStateGivesTheRunsOutcome) {
     std::int32_t runNumber;
     const char* kind;
     OutcomeKind outcome;
+    int checkStatus = checkRunStops;  // most give no usable result
   };
   const Case cases[] = {
-      {"plain", [](const TempDir&) {}, "cruise017.dat", 17, "missing-value-rows", OutcomeKind::Complete},
+      {"plain", [](const TempDir&) {}, "cruise017.dat", 17, "missing-value-rows", OutcomeKind::Complete,
+       checkNothingToFix},
       {"missing event file", [](const TempDir& d) { fs::remove(d.file("times017.dat")); }, "cruise017.dat", 17,
        "input-would-be-created-empty", OutcomeKind::Complete},
       {"missing ship file", [](const TempDir&) {}, "nothing.dat", 17, "input-would-be-created-empty",
@@ -193,10 +216,16 @@ TEST(InputFileTest, EachStateGivesTheRunsOutcome) {
          fs::remove(d.file("times017.dat"));
          ::mkfifo(d.file("times017.dat").c_str(), 0644);
        },
-       "cruise017.dat", 17, "file-is-pipe", OutcomeKind::Undetermined},
-      {"ship path is a device", [](const TempDir&) {}, "/dev/null", 17, "file-is-device", OutcomeKind::Undetermined},
+       "cruise017.dat", 17, "file-is-pipe", OutcomeKind::Undetermined, checkWarnings},
+      {"ship path is a device", [](const TempDir&) {}, "/dev/null", 17, "file-is-device", OutcomeKind::Undetermined,
+       checkWarnings},
       {"result file is a directory", [](const TempDir& d) { ::mkdir(d.file("shipcr017.dat").c_str(), 0755); },
        "cruise017.dat", 17, "result-file-not-writable", OutcomeKind::Fatal},
+      {"no record near any event", [](const TempDir& d) { writeFile(d.file("far.dat"), "300 300 1 2 3\n"); },
+       "far.dat", 17, "every-event-unmatched", OutcomeKind::Complete},
+      {"a fresh result, but the path is cut",
+       [](const TempDir& d) { fs::copy_file(d.file("cruise017.dat"), d.file(std::string(100, 'c'))); },
+       std::string(100, 'c') + "x", 17, "ship-path-cut", OutcomeKind::Complete, checkWarnings},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,9 +235,50 @@ TEST(InputFileTest, EachStateGivesTheRunsOutcome) {
     const CheckReport report = inspectRunDirectory(dir.path(), configOf(c.shipPath, c.runNumber));
     EXPECT_TRUE(hasFinding(report, c.kind));
     EXPECT_EQ(report.outcome.kind, c.outcome);
-    // The small run has an unmatched event: a warning at least.
-    const bool stops = c.outcome == OutcomeKind::QuietStop || c.outcome == OutcomeKind::Fatal;
-    EXPECT_EQ(checkExitStatus(report), stops ? checkRunStops : checkWarnings);
+    EXPECT_EQ(checkExitStatus(report), c.checkStatus);
+  }
+}
+
+// A name the run would not find: what stands near it, and the place in
+// mom.inp where the name is made.
+TEST(InputFileTest, HintsNameTheFixAndWhatStandsNear) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    const char* kind;
+    const char* hint;  // a part of the hint
+    int line;          // of the hint's place in mom.inp
+    int column;
+  };
+  const Case cases[] = {
+      {"event file with two digits",
+       [](const TempDir& d) { fs::rename(d.file("times017.dat"), d.file("times17.dat")); },
+       "input-would-be-created-empty", "did you mean times17.dat?", 2, 1},
+      {"event file of another run",
+       [](const TempDir& d) { fs::rename(d.file("times017.dat"), d.file("times018.dat")); },
+       "input-would-be-created-empty", "event files stand here for run(s) 18", 2, 1},
+      {"ship file mistyped",
+       [](const TempDir& d) { writeFile(d.file("mom.inp"), "title\n17\n  cruise17.dat\n"); },
+       "input-would-be-created-empty", "did you mean cruise017.dat?", 3, 3},
+      {"event file left empty by an earlier run", [](const TempDir& d) { writeFile(d.file("times017.dat"), ""); },
+       "no-events", "times017.dat is empty (0 bytes, modified ", 2, 1},
+      {"ship file left empty by an earlier run", [](const TempDir& d) { writeFile(d.file("cruise017.dat"), ""); },
+       "empty-series", "cruise017.dat is empty (0 bytes, modified ", 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeSmallRun(dir);
+    c.prepare(dir);
+    const CheckReport report = inspectRunDirectory(dir.path());
+    const Finding* finding = findingOf(report, c.kind);
+    ASSERT_NE(finding, nullptr);
+    EXPECT_NE(finding->hint.find(c.hint), std::string::npos) << finding->hint;
+    ASSERT_TRUE(finding->hintPlace);
+    EXPECT_EQ(finding->hintPlace->file, "mom.inp");
+    EXPECT_EQ(finding->hintPlace->line, c.line);
+    EXPECT_EQ(finding->hintPlace->column, c.column);
+    EXPECT_EQ(checkExitStatus(report), checkRunStops);
   }
 }
 
@@ -444,6 +514,124 @@ TEST(SmallRunTest, AgreesWithTheExampleResultLineByLine) {
   EXPECT_FALSE(report.series->primary.gaps.empty());
 }
 
+// A result file that is a link out of the run directory, or to a file of
+// another owner: a warning naming the file the run would overwrite.
+TEST(SmallRunTest, AResultFileLinkedElsewhereNamesItsTarget) {
+  struct Case {
+    const char* name;
+    std::function<std::string(const TempDir& run, const TempDir& other)> prepare;  // gives the target, or ""
+  };
+  const Case cases[] = {
+      {"a link within the run directory",
+       [](const TempDir& run, const TempDir&) {
+         writeFile(run.file("old.dat"), "old\r\n");
+         fs::create_symlink("old.dat", run.file("shipcr017.dat"));
+         return std::string();
+       }},
+      {"a link to another folder",
+       [](const TempDir& run, const TempDir& other) {
+         writeFile(other.file("kept.dat"), "kept\r\n");
+         fs::create_symlink(other.file("kept.dat"), run.file("shipcr017.dat"));
+         return other.file("kept.dat");
+       }},
+      {"a dangling link to another folder",
+       [](const TempDir& run, const TempDir& other) {
+         fs::create_symlink(other.file("new.dat"), run.file("shipcr017.dat"));
+         return other.file("new.dat");
+       }},
+      {"a link through a link",
+       [](const TempDir& run, const TempDir& other) {
+         fs::create_symlink(other.file("new.dat"), run.file("hop"));
+         fs::create_symlink("hop", run.file("shipcr017.dat"));
+         return other.file("new.dat");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir run;
+    TempDir other;
+    writeSmallRun(run);
+    const std::string target = c.prepare(run, other);
+    const CheckReport report = inspectRunDirectory(run.path());
+    const Finding* linked = findingOf(report, "result-file-link-elsewhere");
+    EXPECT_EQ(linked != nullptr, !target.empty());
+    if (linked != nullptr) {
+      EXPECT_NE(linked->message.find(fs::weakly_canonical(target).string()), std::string::npos) << linked->message;
+    }
+  }
+}
+
+// Checked with more rights than the run directory's owner has, the values of
+// a file the owner may not read are not quoted; a result file linked to
+// another owner's file is a warning.
+TEST(SmallRunTest, WhatTheOwnerMayNotReadOrOwn) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the run directory another owner";
+  TempDir top;
+  top.openToAll();
+  const std::string run = top.file("run");
+  ASSERT_EQ(::mkdir(run.c_str(), 0755), 0);
+  writeFile(top.file("secret.dat"), "topsecret words\n");
+  ASSERT_EQ(::chmod(top.file("secret.dat").c_str(), 0600), 0);
+  writeFile(run + "/mom.inp", "title\n17\n" + top.file("secret.dat") + "\n");
+  writeFile(run + "/times017.dat", "1 0 201 6 0 0\n");
+  writeFile(run + "/mine.dat", "");
+  fs::create_symlink("mine.dat", run + "/shipcr017.dat");
+  ASSERT_EQ(::chown(run.c_str(), 65534, 65534), 0);
+  const CheckReport report = inspectRunDirectory(run);
+  const Finding* refused = findingOf(report, "value-refused");
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(refused->message.find("secret"), std::string::npos) << refused->message;
+  EXPECT_NE(refused->message.find("not quoted"), std::string::npos);
+  // mine.dat is root's, in a directory of nobody's.
+  const Finding* linked = findingOf(report, "result-file-link-elsewhere");
+  ASSERT_NE(linked, nullptr);
+  EXPECT_NE(linked->message.find("another owner"), std::string::npos);
+}
+
+// An existing result file against what the example's inputs give: current,
+// or a warning at its first difference.
+TEST(SmallRunTest, TheResultFileIsCurrentOrAWarningWhereItDiffers) {
+  const std::string expected = readFile(std::string(SHIPMATCH_SOURCE_DIR) + "/examples/expected/shipcr017.dat");
+  std::string changed = expected;
+  changed[11 * 47 + 35] = changed[11 * 47 + 35] == '1' ? '2' : '1';  // line 12, column 36
+  struct Case {
+    const char* name;
+    std::optional<std::string> held;  // none: no result file
+    std::optional<bool> current;
+    int line;
+    int column;
+  };
+  const Case cases[] = {
+      {"none", std::nullopt, std::nullopt, 0, 0},
+      {"current", expected, true, 0, 0},
+      {"a value changed", changed, false, 12, 36},
+      {"a line more", expected + expected.substr(0, 47), false, 41, 1},
+      {"cut short", expected.substr(0, 100), false, 3, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const char* name : {"mom.inp", "times017.dat", "cruise017.dat"}) {
+      fs::copy_file(std::string(SHIPMATCH_SOURCE_DIR) + "/examples/run/" + name, dir.file(name));
+    }
+    if (c.held) writeFile(dir.file("shipcr017.dat"), *c.held);
+    const CheckReport report = inspectRunDirectory(dir.path());
+    ASSERT_TRUE(report.outcome.resultFile);
+    const ResultFileFacts& result = *report.outcome.resultFile;
+    EXPECT_EQ(result.current, c.current);
+    const Finding* stale = findingOf(report, "result-file-not-current");
+    EXPECT_EQ(stale != nullptr, c.current == false);
+    EXPECT_EQ(checkExitStatus(report), c.current == false ? checkWarnings : checkNothingToFix);
+    if (c.current != false) continue;
+    ASSERT_TRUE(result.firstDifference);
+    EXPECT_EQ(result.firstDifference->line, c.line);
+    EXPECT_EQ(result.firstDifference->column, c.column);
+    ASSERT_TRUE(stale->place);
+    EXPECT_EQ(stale->place->line, c.line);
+    EXPECT_EQ(stale->place->column, c.column);
+  }
+}
+
 // Every name, type, mode, size, modification and change time and content
 // below `root`, the directory itself included.
 std::map<std::string, std::string> snapshot(const std::string& root) {
@@ -515,6 +703,10 @@ std::string checkThenRun(const std::string& directory) {
     if (!agree) disagreement += what + "\n";
   };
   expect(report.outcome.kind != OutcomeKind::Undetermined, "the check cannot tell");
+  for (const Finding& finding : report.findings) {
+    expect(findingKindNamed(finding.kind).has_value(), finding.kind + " has no severity of its own");
+    expect(!finding.hint.empty(), finding.kind + " says nothing of what to do");
+  }
   expect(report.outcome.exitStatus == run.exitStatus,
          "status " + std::to_string(report.outcome.exitStatus) + " predicted, " + std::to_string(run.exitStatus) +
              " given; the run wrote: " + run.standardError);

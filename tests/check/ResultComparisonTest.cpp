@@ -2,42 +2,31 @@
 // example and its expected result.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "check/ResultComparison.h"
-#include "records/Units.h"
 #include "support/TestSupport.h"
 
 namespace shipmatch::check {
 namespace {
 
-constexpr int testUnit = 4;
-
-template <typename Table, typename Load>
-void loadCopy(const std::string& path, Table& table, Load load) {
-  TempDir dir;
-  writeFile(dir.file("input.dat"), readFile(path));
-  ASSERT_FALSE(openUnit(testUnit, dir.file("input.dat")));
-  ASSERT_FALSE(load(unitFile(testUnit), table));
-  ASSERT_FALSE(closeUnit(testUnit));
-}
-
 TEST(ResultComparisonTest, TheExampleAgainstChangedCopiesOfItsResult) {
   const std::string example = std::string(SHIPMATCH_SOURCE_DIR) + "/examples/";
-  auto events = std::make_unique<EventTable>();
-  auto series = std::make_unique<ShipSeries>();
-  loadCopy(example + "run/times017.dat", *events, loadEventTable);
-  loadCopy(example + "run/cruise017.dat", *series, loadShipSeries);
-  ASSERT_EQ(events->count, 40);
-  std::vector<int> lines;
-  for (int line = 1; line <= events->count; ++line) lines.push_back(line);
-  const EventsRead read{*events, lines, "times017.dat"};
   const std::string expected = readFile(example + "expected/shipcr017.dat");
   ASSERT_EQ(expected.size(), 40u * 47u);
+  // The example's own lines, as the run writes them (the agreement tests
+  // hold the run to them), each the event of the same line.
+  std::vector<std::string> records;
+  std::vector<int> lines;
+  for (std::size_t at = 0; at < expected.size(); at += 47) {
+    records.push_back(expected.substr(at, 45));
+    lines.push_back(static_cast<int>(records.size()));
+  }
+  const LinesWritten read{records, lines, "times017.dat"};
 
-  EXPECT_TRUE(compareResultFile(read, *series, expected).current);
+  EXPECT_TRUE(compareResultFile(read, expected).current);
+  EXPECT_TRUE(compareResultFile(LinesWritten{{}, {}, ""}, "").current);
 
   // Byte offsets in the expected file: line L column C is at (L-1)*47 + C-1.
   const auto at = [](int line, int column) { return static_cast<std::size_t>((line - 1) * 47 + column - 1); };
@@ -64,7 +53,7 @@ TEST(ResultComparisonTest, TheExampleAgainstChangedCopiesOfItsResult) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ResultComparison comparison = compareResultFile(read, *series, c.bytes);
+    const ResultComparison comparison = compareResultFile(read, c.bytes);
     EXPECT_FALSE(comparison.current);
     ASSERT_TRUE(comparison.firstDifference);
     EXPECT_EQ(comparison.firstDifference->line, c.line);
