@@ -195,7 +195,7 @@ RunOutcome runFrom(const RunConfig& config) {
     case RunEnd::Kind::Complete:
       break;
   }
-  return RunOutcome{check::OutcomeKind::Complete, std::nullopt, tables.events->count, tables.series->count};
+  return RunOutcome{check::OutcomeKind::Complete, std::nullopt, tables.events->count, tables.recordsStored};
 }
 
 // The diagnostic as the lines a person sees: without line ends, none empty.

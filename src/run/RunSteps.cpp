@@ -63,8 +63,12 @@ RunEnd runFromConfiguration(RunFiles& files, const RunConfig& config, RunTables&
   const bool streams = tables.stream->streams();
   if (streams) {
     StreamMatcher& stream = *tables.stream;
-    if (std::optional<Failure> failure = readShipRecords(files.input(RunFile::Ship),
-                                                         [&stream](const ShipRecord& record) { stream.offer(record); })) {
+    int& stored = tables.recordsStored;
+    if (std::optional<Failure> failure =
+            readShipRecords(files.input(RunFile::Ship), [&stream, &stored](const ShipRecord& record) {
+              stream.offer(record);
+              ++stored;
+            })) {
       return fatal(std::move(*failure));
     }
     stream.flush();
@@ -73,6 +77,7 @@ RunEnd runFromConfiguration(RunFiles& files, const RunConfig& config, RunTables&
     if (std::optional<Failure> failure = loadShipSeries(files.input(RunFile::Ship), *tables.series)) {
       return fatal(std::move(*failure));
     }
+    tables.recordsStored = tables.series->count;
   }
   if (std::optional<Failure> failure = files.close(RunFile::Ship)) return fatal(std::move(*failure));
 

@@ -31,7 +31,8 @@ struct RunEnd {
 struct RunTables {
   EventTableMemory events;
   std::optional<StreamMatcher> stream;
-  std::unique_ptr<ShipSeries> series;
+  std::unique_ptr<ShipSeries> series;  // kept only where the stream cannot serve
+  int recordsStored = 0;  // accepted ship records, streamed or kept
 };
 
 // mom.inp opened, read and closed. Gives the failure that ends the run.
