@@ -424,13 +424,16 @@ class Inspection {
     }
     if (end.kind == RunEnd::Kind::Fatal && !view_.opened(RunFile::Result)) {
       fatal(*end.failure);
+      // The picture still shows what could be read; no finding comes of it.
+      describeSeriesAndEvents(inputs);
       return stopBeforeResult();
     }
     analyse(inputs, eventFile, shipFile);
     resultFile(end, unforeseen, inputs.eventLines);
   }
 
-  void analyse(const LoadedInputs& inputs, const FileFacts& eventFile, const FileFacts& shipFile) {
+  // The series and the events as read, each event placed against the series.
+  SeriesSummary describeSeriesAndEvents(const LoadedInputs& inputs) {
     const ShipSeries& series = inputs.series;
     const std::vector<double> primary = sortedTimes(series, &ShipRecord::primaryTime);
     const std::vector<double> secondary = sortedTimes(series, &ShipRecord::secondaryTime);
@@ -447,13 +450,18 @@ class Inspection {
     summary.secondary = analyseCoverage(series, &ShipRecord::secondaryTime, secondary);
 
     report_.events = analyseEvents(*inputs.events, inputs.eventLines, series, primary, secondary);
+    report_.series = summary;
+    return summary;
+  }
+
+  void analyse(const LoadedInputs& inputs, const FileFacts& eventFile, const FileFacts& shipFile) {
+    const SeriesSummary summary = describeSeriesAndEvents(inputs);
     EventsSummary eventsSummary = summariseEvents(report_.events);
     eventsSummary.capacityReached = inputs.eventCapacityReached;
     eventsSummary.firstLineNotRead = inputs.firstEventLineNotRead;
 
     seriesFindings(summary, shipFile);
-    eventFindings(eventsSummary, series.count, eventFile, shipFile);
-    report_.series = std::move(summary);
+    eventFindings(eventsSummary, inputs.series.count, eventFile, shipFile);
     report_.eventsSummary = eventsSummary;
   }
 

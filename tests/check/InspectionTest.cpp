@@ -468,7 +468,11 @@ TEST(SmallRunTest, ARefusedValueIsFatalAtItsPlace) {
   EXPECT_EQ(report.outcome.exitStatus, 59);
   ASSERT_TRUE(report.outcome.resultFile);
   EXPECT_EQ(report.outcome.resultFile->fate, ResultFate::NotCreated);
-  EXPECT_FALSE(report.series);
+  // What could be read is still described, for the picture: the record
+  // before the refused one.
+  ASSERT_TRUE(report.series);
+  EXPECT_EQ(report.series->recordsStored, 1);
+  EXPECT_FALSE(report.eventsSummary);
 }
 
 TEST(SmallRunTest, TheSeriesAndEventsAreSummarised) {
