@@ -198,20 +198,6 @@ RunOutcome runFrom(const RunConfig& config) {
   return RunOutcome{check::OutcomeKind::Complete, std::nullopt, tables.events->count, tables.recordsStored};
 }
 
-// The diagnostic as the lines a person sees: without line ends, none empty.
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string line = text.substr(start, end - start);
-    while (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
 // The last step of a name, however a report spells the folder before it:
 // every file of the run is in the run directory.
 std::string fileOf(const std::string& name) { return fs::path(name).lexically_normal().filename().string(); }
@@ -251,7 +237,7 @@ void checkSameFailure(const check::CheckReport& report, const Failure& failure, 
   require(report.outcome.kind == check::OutcomeKind::Fatal,
           fmt::format("{}; the check predicts a {} run", ending, kindName(report.outcome.kind)));
   require(report.outcome.exitStatus == static_cast<int>(failure.condition() & 0xFF) &&
-              report.outcome.diagnosticLines == linesOf(composeFailureLines(failure)),
+              report.outcome.diagnosticLines == check::failureLines(failure),
           fmt::format("{}; the check predicts status {}: {}", ending, report.outcome.exitStatus,
                       fmt::join(report.outcome.diagnosticLines, " / ")));
   require(std::any_of(report.findings.begin(), report.findings.end(),

@@ -34,22 +34,6 @@ constexpr std::size_t gapsNamed = 3;
 constexpr std::size_t unmatchedLinesNamed = 5;
 const char* const quietly = "stop quietly (status 0, nothing printed, no result file written)";
 
-// What the run writes before its traceback, as the lines a person sees,
-// without their line ends.
-std::vector<std::string> failureLines(const Failure& failure) {
-  std::vector<std::string> lines;
-  const std::string text = composeFailureLines(failure);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string line = text.substr(start, end - start);
-    while (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
 std::string_view messageText(int message) {
   std::string_view text = messageTemplate(message);
   text = text.substr(0, text.find(','));
@@ -757,6 +741,22 @@ class Inspection {
 };
 
 }  // namespace
+
+// What the run writes before its traceback, as the lines a person sees,
+// without their line ends.
+std::vector<std::string> failureLines(const Failure& failure) {
+  std::vector<std::string> lines;
+  const std::string text = composeFailureLines(failure);
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string line = text.substr(start, end - start);
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
 
 CheckReport inspectRunDirectory(const std::string& directory) {
   Inspection inspection(directory);

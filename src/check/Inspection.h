@@ -5,10 +5,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "check/CheckError.h"
 #include "check/ConfigReading.h"
 #include "check/Report.h"
+#include "diagnostics/Failure.h"
 
 namespace shipmatch::check {
 
@@ -16,6 +18,10 @@ namespace shipmatch::check {
 // absolute). Throws CheckError when it cannot be inspected at all: it is
 // missing, no directory, or may not be entered or listed.
 CheckReport inspectRunDirectory(const std::string& directory);
+
+// What the run writes for `failure` before its traceback, as the lines a
+// person sees: without line ends, none empty.
+std::vector<std::string> failureLines(const Failure& failure);
 
 // The check from the run configuration on, with `config` standing for what
 // the run would read from mom.inp.
