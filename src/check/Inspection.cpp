@@ -201,7 +201,7 @@ class Inspection {
   }
 
   void configFindings(const ConfigFacts& config) {
-    const std::optional<Place> pathPlace = config.shipPathPlace ? config.shipPathPlace : Place{"mom.inp", {}, {}};
+    const std::optional<Place> pathPlace = config.shipPathPlace ? config.shipPathPlace : Place{runConfigName, {}, {}};
     if (config.runCode.find('*') != std::string::npos) {
       add("run-number-out-of-range", config.runNumberPlace,
           fmt::format("run number {} is outside 0 to 999: the run code is ***", config.runNumber),
@@ -301,7 +301,7 @@ class Inspection {
         return true;  // told where the run would read it
       case FileState::RefusedName:
         if (file.name.empty()) {
-          add("ship-path-empty", Place{"mom.inp", {}, {}}, "the ship data path is empty", stop);
+          add("ship-path-empty", Place{runConfigName, {}, {}}, "the ship data path is empty", stop);
         } else if (explainName) {
           add("input-name-refused", place,
               fmt::format("the name of the {} is refused: it holds '*', is too long or is a loop of links", what),
