@@ -187,13 +187,9 @@ RunOutcome runFrom(const RunConfig& config) {
   UnitTableFiles files;
   RunTables tables;
   const RunEnd end = runFromConfiguration(files, config, tables);
-  switch (end.kind) {
-    case RunEnd::Kind::Fatal:
-      return fatal(*end.failure);
-    case RunEnd::Kind::QuietStop:
-      return RunOutcome{check::OutcomeKind::QuietStop, std::nullopt, 0, 0};
-    case RunEnd::Kind::Complete:
-      break;
+  if (const RunFailed* failed = std::get_if<RunFailed>(&end)) return fatal(failed->failure);
+  if (std::holds_alternative<RunQuietStop>(end)) {
+    return RunOutcome{check::OutcomeKind::QuietStop, std::nullopt, 0, 0};
   }
   return RunOutcome{check::OutcomeKind::Complete, std::nullopt, tables.events->count, tables.recordsStored};
 }

@@ -224,7 +224,7 @@ class Inspection {
     report_.config = facts;
     configFindings(facts);
     const RunConfig config = runConfigOf(facts);
-    RunEnd end;
+    RunEnd end = RunComplete{};
     std::optional<RunUnforeseen> unforeseen;
     {
       RunTables tables;  // freed before the check's own reading
@@ -249,7 +249,7 @@ class Inspection {
     const FileFacts& ship = report_.files[shipIndex_];
 
     const bool outOfRange = config.runCode.find('*') != std::string::npos;
-    const bool stopped = end.kind == RunEnd::Kind::QuietStop;
+    const bool stopped = std::holds_alternative<RunQuietStop>(end);
     if (unforeseen) {
       const FileFacts& file = unforeseen->file == RunFile::Events ? events
                               : unforeseen->file == RunFile::Ship ? ship
@@ -397,8 +397,9 @@ class Inspection {
 
     // How the run ends is its own steps' verdict.
     if (unforeseen && unforeseen->file != RunFile::Result) return stopBeforeResult();
-    if (end.kind == RunEnd::Kind::Fatal && readWouldWait(*end.failure)) {
-      const bool inEvents = end.failure->unit == unitOf(RunFile::Events);
+    const RunFailed* failed = std::get_if<RunFailed>(&end);
+    if (failed != nullptr && readWouldWait(failed->failure)) {
+      const bool inEvents = failed->failure.unit == unitOf(RunFile::Events);
       const FileFacts& file = inEvents ? eventFile : shipFile;
       add("read-would-wait", Place{file.name, {}, {}},
           fmt::format("reading {} would wait for data (a pseudo-file?): the check does not wait", file.name),
@@ -406,8 +407,8 @@ class Inspection {
       report_.outcome.kind = OutcomeKind::Undetermined;
       return stopBeforeResult();
     }
-    if (end.kind == RunEnd::Kind::Fatal && !view_.opened(RunFile::Result)) {
-      fatal(*end.failure);
+    if (failed != nullptr && !view_.opened(RunFile::Result)) {
+      fatal(failed->failure);
       // The picture still shows what could be read; no finding comes of it.
       describeSeriesAndEvents(inputs);
       return stopBeforeResult();
@@ -557,12 +558,12 @@ class Inspection {
           fmt::format("end with {} after reading both inputs", messageText(message)));
       fatal(*opened->failure);
       result.fate = file.exists ? ResultFate::LeftAsItIs : ResultFate::NotCreated;
-    } else if (end.kind == RunEnd::Kind::Fatal) {
-      if (end.failure->message == message::writeToReadOnly) {
+    } else if (const RunFailed* failed = std::get_if<RunFailed>(&end)) {
+      if (failed->failure.message == message::writeToReadOnly) {
         add("result-file-read-only", place, fmt::format("{} is read-only", file.name),
             "end with write to READONLY file at the first line");
       }
-      fatal(*end.failure);
+      fatal(failed->failure);
       result.fate = file.exists ? ResultFate::LeftAsItIs : ResultFate::CreatedEmpty;
     } else if (lines > 0) {
       result.fate = ResultFate::Written;

@@ -86,7 +86,7 @@ void runShipmatch() try {
   // Both tables live until the process ends.
   RunTables tables;
   const RunEnd end = walkRun(files, tables);
-  if (end.kind == RunEnd::Kind::Fatal) failRun(*end.failure);
+  if (const RunFailed* failed = std::get_if<RunFailed>(&end)) failRun(failed->failure);
   // Complete, or the quiet stop: every unit is closed, nothing printed.
   platform::exitProcess(0);
 } catch (const std::bad_alloc&) {

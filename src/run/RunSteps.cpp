@@ -10,7 +10,7 @@
 namespace shipmatch {
 namespace {
 
-RunEnd fatal(Failure failure) { return RunEnd{RunEnd::Kind::Fatal, RunFile::Config, std::move(failure)}; }
+RunEnd fatal(Failure failure) { return RunFailed{std::move(failure)}; }
 
 // Every unit closed at the end; a close that fails is fatal after all.
 RunEnd closingAll(RunFiles& files, RunEnd end) {
@@ -47,7 +47,7 @@ std::optional<Failure> readConfiguration(RunFiles& files, RunConfig& config) {
 RunEnd runFromConfiguration(RunFiles& files, const RunConfig& config, RunTables& tables) {
   for (const RunFile input : {RunFile::Events, RunFile::Ship}) {
     if (std::optional<Failure> failure = files.open(input, runFileName(input, config))) {
-      return closingAll(files, RunEnd{RunEnd::Kind::QuietStop, input, std::move(failure)});
+      return closingAll(files, RunQuietStop{input, std::move(*failure)});
     }
   }
 
@@ -100,7 +100,7 @@ RunEnd runFromConfiguration(RunFiles& files, const RunConfig& config, RunTables&
     if (failure) return fatal(std::move(*failure));
   }
   if (std::optional<Failure> failure = files.close(RunFile::Result)) return fatal(std::move(*failure));
-  return closingAll(files, RunEnd{});
+  return closingAll(files, RunComplete{});
 }
 
 RunEnd walkRun(RunFiles& files, RunTables& tables) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <variant>
 
 #include "diagnostics/Failure.h"
 #include "loading/EventTable.h"
@@ -14,16 +15,20 @@
 
 namespace shipmatch {
 
-struct RunEnd {
-  enum class Kind {
-    Complete,   // every step done and every file closed: status 0
-    QuietStop,  // an input could not be opened: status 0, nothing printed
-    Fatal,      // `failure` ends the run with its diagnostic
-  };
-  Kind kind = Kind::Complete;
-  RunFile stoppedAt = RunFile::Config;  // QuietStop: the input whose open failed
-  std::optional<Failure> failure;       // Fatal: the failure; QuietStop: the open's, never shown
+// How a run ends: one alternative per outcome.
+// Every step done and every file closed: status 0.
+struct RunComplete {};
+// An input could not be opened: status 0, nothing printed. `open` is that
+// open's failure, never shown.
+struct RunQuietStop {
+  RunFile input = RunFile::Events;
+  Failure open;
 };
+// `failure` ends the run with its diagnostic.
+struct RunFailed {
+  Failure failure;
+};
+using RunEnd = std::variant<RunComplete, RunQuietStop, RunFailed>;
 
 // The tables the run loads, kept by the caller: the run itself never frees
 // them before it ends. The events are matched while the ship file is read;
@@ -41,9 +46,9 @@ struct RunTables {
 // The run from its configuration on: both inputs opened (either failing is
 // the quiet stop), loaded, the result file opened, one line per event
 // written, every file closed.
-RunEnd runFromConfiguration(RunFiles& files, const RunConfig& config, RunTables& tables);
+[[nodiscard]] RunEnd runFromConfiguration(RunFiles& files, const RunConfig& config, RunTables& tables);
 
 // The whole run.
-RunEnd walkRun(RunFiles& files, RunTables& tables);
+[[nodiscard]] RunEnd walkRun(RunFiles& files, RunTables& tables);
 
 }  // namespace shipmatch

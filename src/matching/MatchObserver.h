@@ -1,0 +1,22 @@
+// What the matcher tells a listener about each event: for a program that
+// explains a run. The run itself sets none.
+#pragma once
+
+#include <cstddef>
+
+#include "loading/EventTable.h"
+#include "matching/NearestRecord.h"
+
+namespace shipmatch {
+
+class MatchObserver {
+ public:
+  virtual ~MatchObserver() = default;
+  // Event `index` of the table and the records it matched by primary and by
+  // secondary time: each the position of the accepted record in series order
+  // and its distance, or row -1 where none lies within the window.
+  virtual void eventMatched(std::size_t /*index*/, const EventRecord& /*event*/, NearestRecord /*primary*/,
+                            NearestRecord /*secondary*/) {}
+};
+
+}  // namespace shipmatch
