@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "matching/Matcher.h"
+#include "matching/MatchRow.h"
 
 namespace shipmatch::check {
 
-EventPlacement placeEvent(double day, const std::vector<double>& sorted, bool matched) {
+EventPlacement placeEvent(double day, std::span<const double> sorted, bool matched) {
   EventPlacement placement;
   if (sorted.empty()) {
     placement.where = matched ? EventWhere::Matched : EventWhere::EmptySeries;
@@ -33,14 +33,12 @@ EventPlacement placeEvent(double day, const std::vector<double>& sorted, bool ma
   return placement;
 }
 
-std::vector<EventFacts> analyseEvents(const EventTable& events, const std::vector<int>& lines,
-                                      const ShipSeries& series, const std::vector<double>& sortedPrimary,
-                                      const std::vector<double>& sortedSecondary) {
-  std::vector<EventFacts> facts(static_cast<std::size_t>(events.count));
-  const ShipIndex index = buildShipIndex(series);
-  MatchCursor cursor;
+std::vector<EventFacts> describeEvents(std::span<const EventRecord> events, std::span<const int> lines,
+                                       std::span<const std::optional<EventMatch>> matches,
+                                       std::span<const double> sortedPrimary, std::span<const double> sortedSecondary) {
+  std::vector<EventFacts> facts(events.size());
   for (std::size_t i = 0; i < facts.size(); ++i) {
-    const EventRecord& event = events.rows[i];
+    const EventRecord& event = events[i];
     EventFacts& fact = facts[i];
     if (i < lines.size()) fact.line = lines[i];
     fact.tag = event.tag;
@@ -48,11 +46,13 @@ std::vector<EventFacts> analyseEvents(const EventTable& events, const std::vecto
     fact.minute = event.minute;
     fact.second = event.second;
     fact.day = event.eventDay;
-    // The run's own searches give the verdict; its row gives the written offset.
-    const MatchedRows rows = findMatchedRows(event.eventDay, series, index, cursor);
-    fact.primaryOffset = matchRowOf(event, series, rows).primaryOffset;
-    fact.matchedByPrimary = rows.primary >= 0;
-    fact.matchedBySecondary = rows.secondary >= 0;
+    if (i < matches.size() && matches[i]) {
+      const EventMatch& match = *matches[i];
+      fact.matchedByPrimary = match.primary.row >= 0;
+      fact.matchedBySecondary = match.secondary.row >= 0;
+      // The offset written: the distance of the primary match, the window without one.
+      fact.primaryOffset = fact.matchedByPrimary ? match.primary.distance : matchWindow;
+    }
     fact.primary = placeEvent(event.eventDay, sortedPrimary, fact.matchedByPrimary);
     fact.secondary = placeEvent(event.eventDay, sortedSecondary, fact.matchedBySecondary);
   }

@@ -21,22 +21,26 @@
 
 namespace shipmatch::check {
 
-struct FindingKind {
-  std::string_view kind;
-  Severity severity;  // Info: note; Warning; Stop: no usable result
+struct KindEntry {
+  FindingKind kind;
+  std::string_view name;  // stable, kebab-case: "gap-longer-than-window"
+  Severity severity;      // Info: note; Warning; Stop: no usable result
   std::string_view whatToDo;
 };
 
-// The table, in alphabetical order of kind.
-std::span<const FindingKind> findingKinds();
+// The table, in the order of the enumeration, which is the names' order.
+std::span<const KindEntry> findingKinds();
 
-// The entry of `kind`; none for a kind the table does not know.
-std::optional<FindingKind> findingKindNamed(std::string_view kind);
+const KindEntry& kindEntry(FindingKind kind);
+std::string_view kindName(FindingKind kind);
 
-// The severity of `kind`: the table's, or a warning for a kind it lacks.
-Severity severityOf(std::string_view kind);
+// The entry named `name`; none for a name the table does not know (a
+// report read back).
+std::optional<KindEntry> findingKindNamed(std::string_view name);
+
+Severity severityOf(FindingKind kind);
 
 // A finding of `kind`, with its severity and what to do from the table.
-Finding makeFinding(std::string kind, std::optional<Place> place, std::string message, std::string runWould);
+Finding makeFinding(FindingKind kind, std::optional<Place> place, std::string message, std::string runWould);
 
 }  // namespace shipmatch::check

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "check/FindingKinds.h"
 #include "check/FindingList.h"
 #include "check/ReportNames.h"
 #include "check/Verdict.h"
@@ -159,7 +160,7 @@ std::string renderJson(const CheckReport& report, bool events, std::string_view 
   Json findings = Json::array();
   for (const Finding* finding : listedFindings.listed) {
     findings.push_back(Json{{"severity", severityName(finding->severity)},
-                            {"kind", finding->kind},
+                            {"kind", kindName(finding->kind)},
                             {"place", place(finding->place)},
                             {"message", finding->message},
                             {"runWould", finding->runWould},
@@ -168,7 +169,7 @@ std::string renderJson(const CheckReport& report, bool events, std::string_view 
   }
   Json notListed = Json::array();
   for (const KindCount& rest : listedFindings.notListed) {
-    notListed.push_back(Json{{"kind", rest.kind}, {"count", rest.count}});
+    notListed.push_back(Json{{"kind", kindName(rest.kind)}, {"count", rest.count}});
   }
   Json files = Json::array();
   for (const FileFacts& each : report.files) files.push_back(file(each));

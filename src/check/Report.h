@@ -12,6 +12,61 @@ namespace shipmatch::check {
 
 enum class Severity { Info, Warning, Stop };  // Stop: the run would stop quietly or fail
 
+// Every kind of finding, in the alphabetical order of the names the reports
+// show (check/FindingKinds.h gives each its name, severity and what to do).
+enum class FindingKind : std::uint8_t {
+  CheckCannotRead,
+  DecimalComma,
+  EmptySeries,
+  EventFileIsResultFile,
+  EventsPastCapacity,
+  EventsUnmatched,
+  EveryEventUnmatched,
+  FileIsDevice,
+  FileIsOther,
+  FileIsPipe,
+  GapLongerThanWindow,
+  InputDirectoryMissing,
+  InputIsDirectory,
+  InputLocked,
+  InputNameRefused,
+  InputNotAccessible,
+  InputNotOpenable,
+  InputWouldBeCreatedEmpty,
+  LastEventCutShort,
+  LastRecordCutShort,
+  LogicalValues,
+  MissingValueRows,
+  NoEvents,
+  ReadWouldWait,
+  ReadsPastLimit,
+  RepeatCountsOrPairs,
+  ResultFileLeftStale,
+  ResultFileLinkElsewhere,
+  ResultFileNotCurrent,
+  ResultFileNotWritable,
+  ResultFileReadOnly,
+  RunConfigEmpty,
+  RunConfigMissing,
+  RunConfigNotAccessible,
+  RunConfigNotOpenable,
+  RunConfigTooShort,
+  RunNumberFractionCut,
+  RunNumberLogical,
+  RunNumberMissing,
+  RunNumberOutOfRange,
+  ShipPathCut,
+  ShipPathEmpty,
+  ShipPathNamesEventFile,
+  ShipPathNamesResultFile,
+  ShipPathNamesRunConfig,
+  ShipPathTrailingBlanks,
+  TimesOutOfOrder,
+  TimesRepeated,
+  ValueRefused,
+  ValuesLeftUnchanged,
+};
+
 // Where a finding is: the file as shown to the user, and line and column
 // where the reading gives them (1-based).
 struct Place {
@@ -22,7 +77,7 @@ struct Place {
 
 struct Finding {
   Severity severity = Severity::Info;
-  std::string kind;  // stable, kebab-case: "gap-longer-than-window"
+  FindingKind kind = FindingKind::CheckCannotRead;  // shown by its stable kebab-case name
   std::optional<Place> place;
   std::string message;   // what is wrong
   std::string runWould;  // what the run would do about it
@@ -198,7 +253,7 @@ struct EventsSummary {
 // Findings of one kind that were counted and not kept (a hostile file may
 // give millions).
 struct KindCount {
-  std::string kind;
+  FindingKind kind = FindingKind::CheckCannotRead;
   int count = 0;
 };
 

@@ -4,11 +4,12 @@
 #include <array>
 
 #include "matching/ResultWriter.h"
+#include "records/RecordFile.h"
 
 namespace shipmatch::check {
 namespace {
 
-constexpr std::string_view lineEnd = "\r\n";
+constexpr std::string_view lineEnd = outputRecordEnd;
 
 // The fields of a result line in the order the writer places them.
 constexpr std::array<std::string_view, 8> fieldNames{"tag",          "hour",          "minute",

@@ -6,23 +6,36 @@
 
 namespace shipmatch::check {
 
-std::vector<double> sortedTimes(const ShipSeries& series, double ShipRecord::*time) {
-  std::vector<double> times(static_cast<std::size_t>(series.count));
-  bool ascending = true;
-  for (std::size_t row = 0; row < times.size(); ++row) {
-    times[row] = series.rows[row].*time;
-    ascending = ascending && (row == 0 || !(times[row] < times[row - 1]));
+std::vector<double> sortedTimes(std::span<const double> times) {
+  std::vector<double> kept;
+  std::vector<double> setAside;
+  kept.reserve(times.size());
+  for (const double time : times) {
+    // A time below the last kept one steps back: set aside, unless the last
+    // kept one stepped out alone (a swapped pair, a stamp far ahead), which
+    // then goes aside in its stead.
+    if (kept.empty() || !(time < kept.back())) {
+      kept.push_back(time);
+    } else if (kept.size() == 1 || !(time < kept[kept.size() - 2])) {
+      setAside.push_back(kept.back());
+      kept.back() = time;
+    } else {
+      setAside.push_back(time);
+    }
   }
-  if (!ascending) std::sort(times.begin(), times.end());
-  return times;
+  if (setAside.empty()) return kept;
+  std::sort(setAside.begin(), setAside.end());
+  std::vector<double> sorted(kept.size() + setAside.size());
+  std::merge(kept.begin(), kept.end(), setAside.begin(), setAside.end(), sorted.begin());
+  return sorted;
 }
 
-TimeCoverage analyseCoverage(const ShipSeries& series, double ShipRecord::*time, const std::vector<double>& sorted) {
+TimeCoverage analyseCoverage(std::span<const double> times, std::span<const double> sorted) {
   TimeCoverage coverage;
-  for (int row = 1; row < series.count; ++row) {
-    if (series.rows[static_cast<std::size_t>(row)].*time < series.rows[static_cast<std::size_t>(row - 1)].*time) {
+  for (std::size_t row = 1; row < times.size(); ++row) {
+    if (times[row] < times[row - 1]) {
       ++coverage.outOfOrder;
-      if (!coverage.firstOutOfOrderRow) coverage.firstOutOfOrderRow = row + 1;
+      if (!coverage.firstOutOfOrderRow) coverage.firstOutOfOrderRow = static_cast<int>(row) + 1;
     }
   }
   if (sorted.empty()) return coverage;

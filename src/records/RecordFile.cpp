@@ -11,7 +11,6 @@ namespace shipmatch {
 namespace {
 
 constexpr char lineFeed = '\n';
-constexpr char carriageReturn = '\r';
 constexpr char endOfFileMark = 0x1A;  // Ctrl-Z
 
 }  // namespace
@@ -168,10 +167,9 @@ RecordStatus RecordFile::readTextField(std::size_t width, std::string& field) {
 }
 
 std::optional<Failure> RecordFile::writeRecord(std::string_view record) {
-  if (readOnly_) return failure(message::writeToReadOnly);
+  if (std::optional<Failure> refusal = writeRefusal()) return refusal;
   outputRecord_.assign(record);
-  outputRecord_ += carriageReturn;
-  outputRecord_ += lineFeed;
+  outputRecord_ += outputRecordEnd;
   std::size_t written = 0;
   if (const int code = platform::writeBlock(handle_, outputRecord_.data(), outputRecord_.size(), written)) {
     osError_ = code;
@@ -188,6 +186,11 @@ std::optional<Failure> RecordFile::writeRecord(std::string_view record) {
       return failure(message::writeError);
     }
   }
+  return std::nullopt;
+}
+
+std::optional<Failure> RecordFile::writeRefusal() const {
+  if (readOnly_) return failure(message::writeToReadOnly);
   return std::nullopt;
 }
 
