@@ -79,7 +79,7 @@ std::optional<StreamMatcher> StreamMatcher::forEvents(const EventTable& events) 
   for (std::size_t position = 0; position < count; ++position) {
     const std::size_t event = inOrder ? position : static_cast<std::size_t>(eventAt[position]);
     if (!inOrder) matcher.positionOf_[event] = static_cast<std::int32_t>(position);
-    matcher.slots_[position] = Slot{dayOf(event), matchWindow, missingMarker, missingMarker, matchWindow, missingMarker};
+    matcher.slots_[position] = Slot{dayOf(event), matchWindow, missingMarker, missingMarker, matchWindow, missingMarker, -1, -1};
   }
   for (std::size_t position = crowdLimit; position < count; ++position) {
     if (matcher.slots_[position].day - matcher.slots_[position - crowdLimit].day < 2 * matchWindow) {
@@ -106,8 +106,9 @@ namespace {
 struct PrimaryTake {
   static double time(const ShipRecord& record) { return record.primaryTime; }
   static double& distance(auto& slot) { return slot.primaryDistance; }
-  static void take(auto& slot, const ShipRecord& record, double distance) {
+  static void take(auto& slot, const ShipRecord& record, double distance, std::int32_t row) {
     slot.primaryDistance = distance;
+    slot.primaryRow = row;
     slot.scaledValue = record.scaledValue;
     slot.primaryValue = record.primaryValue;
   }
@@ -116,8 +117,9 @@ struct PrimaryTake {
 struct SecondaryTake {
   static double time(const ShipRecord& record) { return record.secondaryTime; }
   static double& distance(auto& slot) { return slot.secondaryDistance; }
-  static void take(auto& slot, const ShipRecord& record, double distance) {
+  static void take(auto& slot, const ShipRecord& record, double distance, std::int32_t row) {
     slot.secondaryDistance = distance;
+    slot.secondaryRow = row;
     slot.secondaryValue = record.secondaryValue;
   }
 };
@@ -127,6 +129,7 @@ struct SecondaryTake {
 void StreamMatcher::flush() {
   takeChunk<PrimaryTake>(primaryCursor_);
   takeChunk<SecondaryTake>(secondaryCursor_);
+  pendingFirstRow_ += static_cast<std::int32_t>(pendingCount_);
   pendingCount_ = 0;
 }
 
@@ -154,7 +157,9 @@ void StreamMatcher::takeChunk(std::size_t& cursor) {
       for (std::size_t position = cursor; position < count_ && slots_[position].day - time < matchWindow; ++position) {
         Slot& slot = slots_[position];
         const double distance = std::fabs(time - slot.day);
-        if (distance < Take::distance(slot)) Take::take(slot, record, distance);
+        if (distance < Take::distance(slot)) {
+          Take::take(slot, record, distance, pendingFirstRow_ + static_cast<std::int32_t>(row));
+        }
       }
     }
     return;
@@ -182,12 +187,14 @@ void StreamMatcher::takeChunk(std::size_t& cursor) {
         }
       }
     }
-    if (nearest < count && distance < Take::distance(slot)) Take::take(slot, rows[nearest], distance);
+    if (nearest < count && distance < Take::distance(slot)) {
+      Take::take(slot, rows[nearest], distance, pendingFirstRow_ + static_cast<std::int32_t>(nearest));
+    }
   }
 }
 
 MatchRow StreamMatcher::matchRow(const EventRecord& event, std::size_t index) const {
-  const Slot& slot = slots_[positionOf_ != nullptr ? static_cast<std::size_t>(positionOf_[index]) : index];
+  const Slot& slot = slotOf(index);
   MatchRow row;
   row.tag = event.tag;
   row.hour = event.hour;
@@ -198,6 +205,14 @@ MatchRow StreamMatcher::matchRow(const EventRecord& event, std::size_t index) co
   row.primaryValue = slot.primaryValue;
   row.primaryOffset = slot.primaryDistance;
   return row;
+}
+
+NearestRecords StreamMatcher::nearestRecords(std::size_t index) const {
+  const Slot& slot = slotOf(index);
+  NearestRecords nearest;
+  if (slot.primaryRow >= 0) nearest.primary = {slot.primaryDistance, slot.primaryRow};
+  if (slot.secondaryRow >= 0) nearest.secondary = {slot.secondaryDistance, slot.secondaryRow};
+  return nearest;
 }
 
 }  // namespace shipmatch
