@@ -46,12 +46,13 @@ std::vector<EventFacts> describeEvents(std::span<const EventRecord> events, std:
     fact.minute = event.minute;
     fact.second = event.second;
     fact.day = event.eventDay;
+    fact.primaryOffset = matchWindow;  // as written for an event without a match
     if (i < matches.size() && matches[i]) {
       const EventMatch& match = *matches[i];
       fact.matchedByPrimary = match.primary.row >= 0;
       fact.matchedBySecondary = match.secondary.row >= 0;
       // The offset written: the distance of the primary match, the window without one.
-      fact.primaryOffset = fact.matchedByPrimary ? match.primary.distance : matchWindow;
+      if (fact.matchedByPrimary) fact.primaryOffset = match.primary.distance;
     }
     fact.primary = placeEvent(event.eventDay, sortedPrimary, fact.matchedByPrimary);
     fact.secondary = placeEvent(event.eventDay, sortedSecondary, fact.matchedBySecondary);

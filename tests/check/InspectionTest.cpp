@@ -121,7 +121,7 @@ TEST(InputReadingTest, EveryRefusedValueAtItsPlace) {
   const CheckReport report = inspectRunDirectory(dir.path());
   std::vector<std::tuple<std::string, int, int>> places;
   for (const Finding& finding : report.findings) {
-    if (finding.kind != "value-refused") continue;
+    if (finding.kind != FindingKind::ValueRefused) continue;
     ASSERT_TRUE(finding.place && finding.place->line && finding.place->column);
     places.emplace_back(finding.place->file, *finding.place->line, *finding.place->column);
   }
@@ -145,7 +145,7 @@ TEST(InputReadingTest, ManyRefusedLinesAreCountedNotKept) {
   writeFile(dir.file("cruise017.dat"), refused);
   const CheckReport report = inspectRunDirectory(dir.path());
   std::size_t kept = 0;
-  for (const Finding& finding : report.findings) kept += finding.kind == "value-refused" ? 1 : 0;
+  for (const Finding& finding : report.findings) kept += finding.kind == FindingKind::ValueRefused ? 1 : 0;
   EXPECT_EQ(kept, static_cast<std::size_t>(findingsListedPerKind));
   EXPECT_EQ(countFindings(report)[2], 40);
   const FindingList list = listFindings(report);
@@ -708,8 +708,9 @@ std::string checkThenRun(const std::string& directory) {
   };
   expect(report.outcome.kind != OutcomeKind::Undetermined, "the check cannot tell");
   for (const Finding& finding : report.findings) {
-    expect(findingKindNamed(finding.kind).has_value(), finding.kind + " has no severity of its own");
-    expect(!finding.hint.empty(), finding.kind + " says nothing of what to do");
+    const std::string kind(kindName(finding.kind));
+    expect(findingKindNamed(kind).has_value(), kind + " has no severity of its own");
+    expect(!finding.hint.empty(), kind + " says nothing of what to do");
   }
   expect(report.outcome.exitStatus == run.exitStatus,
          "status " + std::to_string(report.outcome.exitStatus) + " predicted, " + std::to_string(run.exitStatus) +
@@ -941,6 +942,30 @@ TEST(AgreementTest, WhatTheFilesAloneDoNotTellIsUndetermined) {
       continue;
     }
     EXPECT_EQ(report.outcome.kind, OutcomeKind::Undetermined);
+  }
+}
+
+// An input linked to a pseudo-file: the check reports it and reads none
+// of it, in the report and in every rendering.
+TEST(AgreementTest, APseudoFileIsReportedNotQuoted) {
+  for (const char* input : {"times017.dat", "cruise017.dat"}) {
+    SCOPED_TRACE(input);
+    TempDir dir;
+    writeSmallRun(dir);
+    fs::remove(dir.file(input));
+    fs::create_symlink("/proc/self/status", dir.file(input));
+    const CheckReport report = inspectRunDirectory(dir.path());
+    EXPECT_EQ(report.outcome.kind, OutcomeKind::Undetermined);
+    const Finding* other = findingOf(report, "file-is-other");
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->place);
+    EXPECT_EQ(other->place->file, input);
+    EXPECT_TRUE(report.events.empty());
+    EXPECT_FALSE(report.series);
+    const ChildOutcome checked = runChecker({"--events", "--json"}, dir.path());
+    for (const char* quoted : {"Tgid", "PPid", "SigQ", "Cpus_allowed"}) {
+      EXPECT_EQ(checked.standardOutput.find(quoted), std::string::npos) << quoted << checked.standardOutput;
+    }
   }
 }
 

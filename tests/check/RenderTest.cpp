@@ -42,11 +42,11 @@ EventFacts eventAt(int line, double day, bool primary, bool secondary, EventPlac
 CheckReport handMadeReport(double from, double to, int gaps) {
   CheckReport report;
   report.runDirectory = "/data/run <17> & co";
-  report.findings.push_back(Finding{Severity::Stop, "run-number-out-of-range", Place{"mom.inp", 2, 1},
+  report.findings.push_back(Finding{Severity::Stop, FindingKind::RunNumberOutOfRange, Place{"mom.inp", 2, 1},
                                     "run number 1000 is outside 0 to 999", "stop quietly"});
   report.findings.push_back(
-      Finding{Severity::Warning, "input-would-be-created-empty", Place{"times017.dat", {}, {}}, "missing", "create it"});
-  report.findings.push_back(Finding{Severity::Info, "gap-longer-than-window", std::nullopt, "a gap", "no match"});
+      Finding{Severity::Warning, FindingKind::InputWouldBeCreatedEmpty, Place{"times017.dat", {}, {}}, "missing", "create it"});
+  report.findings.push_back(Finding{Severity::Info, FindingKind::GapLongerThanWindow, std::nullopt, "a gap", "no match"});
   report.config = ConfigFacts{1000, Place{"mom.inp", 2, 1}, "***", "cruise.dat", false, "", 0};
   FileFacts file;
   file.role = FileRole::ShipData;
@@ -133,7 +133,7 @@ TEST(JsonRenderTest, HostileTextAndManyFindingsStayBounded) {
   CheckReport report;
   report.runDirectory = "/data/\xff\xfe";
   for (int line = 1; line <= 20; ++line) {
-    report.findings.push_back(Finding{Severity::Warning, "value-refused", Place{"ship.dat", line, 1}, "\x1b", "w"});
+    report.findings.push_back(Finding{Severity::Warning, FindingKind::ValueRefused, Place{"ship.dat", line, 1}, "\x1b", "w"});
   }
   const std::string text = renderJson(report, false, "1");
   EXPECT_TRUE(followsTheSchema(text));
@@ -207,12 +207,12 @@ TEST(TextRenderTest, PlacesOrderBoundsAndEscapes) {
   CheckReport report;
   report.runDirectory = "/data/run017";
   const auto at = [](const char* file, int line) { return Place{file, line, {}}; };
-  report.findings.push_back(Finding{Severity::Warning, "late", at("times017.dat", 9), "m", "w"});
-  report.findings.push_back(Finding{Severity::Info, "early", at("times017.dat", 2), "m", "w"});
-  report.findings.push_back(Finding{Severity::Info, "elsewhere", at("/abs/ship.dat", 1), "m", "w"});
-  report.findings.push_back(Finding{Severity::Info, "config", at("mom.inp", 3), "\"\x1b]0;owned\x07\r\" read", "w"});
+  report.findings.push_back(Finding{Severity::Warning, FindingKind::DecimalComma, at("times017.dat", 9), "m", "w"});
+  report.findings.push_back(Finding{Severity::Info, FindingKind::TimesRepeated, at("times017.dat", 2), "m", "w"});
+  report.findings.push_back(Finding{Severity::Info, FindingKind::GapLongerThanWindow, at("/abs/ship.dat", 1), "m", "w"});
+  report.findings.push_back(Finding{Severity::Info, FindingKind::RunNumberLogical, at("mom.inp", 3), "\"\x1b]0;owned\x07\r\" read", "w"});
   for (int line = 10; line < 1010; ++line) {
-    report.findings.push_back(Finding{Severity::Info, "refused", at("ship.dat", line), "m", "w"});
+    report.findings.push_back(Finding{Severity::Info, FindingKind::ValueRefused, at("ship.dat", line), "m", "w"});
   }
   report.config = ConfigFacts{17, at("mom.inp", 2), "017", "\x1b[31mship\r.dat", false, "", 0};
   const std::string text = renderText(report, TextOptions{false, false, "run017/"});
@@ -221,9 +221,10 @@ TEST(TextRenderTest, PlacesOrderBoundsAndEscapes) {
     EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte != 0x7f)) << static_cast<int>(byte);
   }
   const std::vector<std::string> inOrder = {
-      "run017/times017.dat:2: info: early", "run017/times017.dat:9: warning: late", "/abs/ship.dat:1: info: elsewhere",
-      "run017/mom.inp:3: info: config: \"\\x1b]0;owned\\x07\\r\" read", "run017/ship.dat:10:", "run017/ship.dat:14:",
-      "refused: 995 more finding(s) of this kind, not listed\n",
+      "run017/times017.dat:2: info: times-repeated", "run017/times017.dat:9: warning: decimal-comma",
+      "/abs/ship.dat:1: info: gap-longer-than-window",
+      "run017/mom.inp:3: info: run-number-logical: \"\\x1b]0;owned\\x07\\r\" read", "run017/ship.dat:10:", "run017/ship.dat:14:",
+      "value-refused: 995 more finding(s) of this kind, not listed\n",
       "ship data path \"\\x1b[31mship\\r.dat\" (run number at run017/mom.inp:2)"};
   std::size_t from = 0;
   for (const std::string& piece : inOrder) {
