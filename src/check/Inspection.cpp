@@ -204,22 +204,21 @@ class Inspection {
 
   // The series and the events as read, each event placed against the series.
   SeriesSummary describeSeriesAndEvents() {
-    const WalkFacts& walked = walk_.facts();
-    const std::vector<double> primary = sortedTimes(walked.primaryTimes);
-    const std::vector<double> secondary = sortedTimes(walked.secondaryTimes);
+    WalkFacts& walked = walk_.facts();
 
     SeriesSummary summary;
     summary.recordsRead = walked.shipReads;
-    summary.recordsStored = static_cast<int>(walked.primaryTimes.size());
+    summary.recordsStored = walked.shipKept;
     summary.recordsRejected = walked.shipRejected;
     summary.rejectedByColumn = walked.rejectedByColumn;
     summary.firstRejectedLines = walked.firstRejectedLines;
     summary.readLimitReached = walked.shipNotes.capacityReached;
     summary.firstLineNotRead = walked.shipNotes.firstLineNotRead;
-    summary.primary = analyseCoverage(walked.primaryTimes, primary);
-    summary.secondary = analyseCoverage(walked.secondaryTimes, secondary);
-
-    report_.events = describeEvents(walked.events, walked.eventLines, walked.matches, primary, secondary);
+    // Each time's coverage leaves its times sorted, for placing the events.
+    summary.primary = analyseCoverage(walked.times.primary());
+    summary.secondary = analyseCoverage(walked.times.secondary());
+    report_.events = describeEvents(walked.events, walked.eventLines, walked.matches, walked.times.primary(),
+                                    walked.times.secondary());
     report_.series = summary;
     return summary;
   }

@@ -94,8 +94,8 @@ void RunWalk::shipRecordRead(int /*read*/, const ShipColumns& columns, unsigned 
   ++facts_.shipReads;
   noteRead(facts_.shipNotes, told, static_cast<int>(columns.size()));
   if (screenedOut == 0) {
-    facts_.primaryTimes.push_back(columns[0]);
-    facts_.secondaryTimes.push_back(columns[1]);
+    ++facts_.shipKept;
+    static_cast<void>(facts_.times.add(columns[0], columns[1]));  // none kept: no coverage to tell
     return;
   }
   for (std::size_t column = 0; column < facts_.rejectedByColumn.size(); ++column) {

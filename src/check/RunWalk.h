@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "check/Report.h"
+#include "check/SeriesAnalysis.h"
 #include "diagnostics/Failure.h"
 #include "loading/EventTable.h"
 #include "matching/NearestRecord.h"
@@ -74,8 +75,8 @@ struct WalkFacts {
   int shipRejected = 0;
   std::array<int, 3> rejectedByColumn{};
   std::vector<int> firstRejectedLines;  // at most rejectedLinesShown
-  std::vector<double> primaryTimes;
-  std::vector<double> secondaryTimes;
+  int shipKept = 0;
+  SeriesTimes times;
 
   InputNotes eventNotes;
   InputNotes shipNotes;

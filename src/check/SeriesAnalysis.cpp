@@ -1,36 +1,59 @@
 #include "check/SeriesAnalysis.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "loading/ShipSeries.h"
 #include "matching/MatchRow.h"
+#include "platform/Memory.h"
 
 namespace shipmatch::check {
 
-std::vector<double> sortedTimes(std::span<const double> times) {
-  std::vector<double> kept;
+const std::size_t SeriesTimes::capacity = static_cast<std::size_t>(shipReadLimit);
+
+SeriesTimes::~SeriesTimes() { platform::unmapTable(table_, 2 * capacity * sizeof(double)); }
+
+bool SeriesTimes::add(double primary, double secondary) noexcept {
+  if (table_ == nullptr) table_ = static_cast<double*>(platform::mapTable(2 * capacity * sizeof(double)));
+  if (table_ == nullptr || count_ == capacity) return false;
+  table_[count_] = primary;
+  table_[capacity + count_] = secondary;
+  ++count_;
+  return true;
+}
+
+void sortNearlyOrdered(std::span<double> times) {
   std::vector<double> setAside;
-  kept.reserve(times.size());
+  std::size_t kept = 0;  // times[0, kept) never decrease
   for (const double time : times) {
     // A time below the last kept one steps back: set aside, unless the last
     // kept one stepped out alone (a swapped pair, a stamp far ahead), which
     // then goes aside in its stead.
-    if (kept.empty() || !(time < kept.back())) {
-      kept.push_back(time);
-    } else if (kept.size() == 1 || !(time < kept[kept.size() - 2])) {
-      setAside.push_back(kept.back());
-      kept.back() = time;
+    if (kept == 0 || !(time < times[kept - 1])) {
+      times[kept++] = time;
+    } else if (kept == 1 || !(time < times[kept - 2])) {
+      setAside.push_back(times[kept - 1]);
+      times[kept - 1] = time;
     } else {
       setAside.push_back(time);
     }
   }
-  if (setAside.empty()) return kept;
+  if (setAside.empty()) return;
   std::sort(setAside.begin(), setAside.end());
-  std::vector<double> sorted(kept.size() + setAside.size());
-  std::merge(kept.begin(), kept.end(), setAside.begin(), setAside.end(), sorted.begin());
-  return sorted;
+  // Merged from the largest down into the room the set-aside times left.
+  std::size_t out = times.size();
+  std::size_t fromKept = kept;
+  std::size_t fromAside = setAside.size();
+  while (fromAside > 0) {
+    if (fromKept > 0 && times[fromKept - 1] > setAside[fromAside - 1]) {
+      times[--out] = times[--fromKept];
+    } else {
+      times[--out] = setAside[--fromAside];
+    }
+  }
 }
 
-TimeCoverage analyseCoverage(std::span<const double> times, std::span<const double> sorted) {
+TimeCoverage analyseCoverage(std::span<double> times) {
   TimeCoverage coverage;
   for (std::size_t row = 1; row < times.size(); ++row) {
     if (times[row] < times[row - 1]) {
@@ -38,6 +61,8 @@ TimeCoverage analyseCoverage(std::span<const double> times, std::span<const doub
       if (!coverage.firstOutOfOrderRow) coverage.firstOutOfOrderRow = static_cast<int>(row) + 1;
     }
   }
+  sortNearlyOrdered(times);
+  const std::span<const double> sorted = times;
   if (sorted.empty()) return coverage;
 
   coverage.range = TimeSpan{sorted.front(), sorted.back()};

@@ -14,9 +14,7 @@
 namespace shipmatch::check {
 namespace {
 
-TimeCoverage primaryCoverage(const std::vector<double>& times) {
-  return analyseCoverage(times, sortedTimes(times));
-}
+TimeCoverage primaryCoverage(std::vector<double> times) { return analyseCoverage(times); }
 
 TEST(CoverageTest, GapsAreLargestFirstAndSplitTheIntervals) {
   const TimeCoverage coverage = primaryCoverage({10.0, 10.01, 10.02, 10.2, 10.21, 11.0, 11.01});
@@ -103,7 +101,9 @@ TEST(SortedTimesTest, AsTheGeneralSortGivesThem) {
   for (const std::vector<double>& times : cases) {
     std::vector<double> expected = times;
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(sortedTimes(times), expected) << ::testing::PrintToString(times);
+    std::vector<double> sorted = times;
+    sortNearlyOrdered(sorted);
+    EXPECT_EQ(sorted, expected) << ::testing::PrintToString(times);
   }
 }
 
@@ -124,7 +124,8 @@ std::vector<EventFacts> describe(const std::vector<double>& days, const std::vec
       matches.emplace_back(match);
     }
   }
-  const std::vector<double> sorted = sortedTimes(times);
+  std::vector<double> sorted = times;
+  sortNearlyOrdered(sorted);
   return describeEvents(events, lines, matches, sorted, sorted);
 }
 
