@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "BenchData.h"
@@ -66,6 +67,50 @@ void streamSeries(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * series.count);
 }
 BENCHMARK(streamSeries)->Apply(everyShape)->Unit(benchmark::kMillisecond);
+
+// What backs the stream's crowd limit: 9000 events spread evenly, `crowd`
+// of them within each twice the window, from the first record's time on,
+// matched by the stream (the series offered as a run reads it) or by the
+// index (the series stored, as a run then does instead, the index built and
+// every event searched). The stream pays for crowding only in chunks out of
+// order, where each record meets every event in its reach.
+// Arguments: "shape", "crowd", "index" 0 (the stream) or 1.
+void crowdedEvents(benchmark::State& state) {
+  const ShipSeries& series = seriesFor(state);
+  const int crowd = static_cast<int>(state.range(1));
+  const bool byIndex = state.range(2) != 0;
+  auto events = std::make_unique<EventTable>();
+  const double start = fullSizeSeries().rows[0].primaryTime;
+  for (int i = 0; i < eventCapacity; ++i) {
+    events->rows[static_cast<std::size_t>(events->count++)].eventDay = start + i * (2 * matchWindow / crowd);
+  }
+  auto stored = std::make_unique<ShipSeries>();
+  for (auto _ : state) {
+    if (byIndex) {
+      stored->count = 0;
+      for (int row = 0; row < series.count; ++row) {
+        stored->rows[static_cast<std::size_t>(stored->count++)] = series.rows[static_cast<std::size_t>(row)];
+      }
+      const ShipIndex index = buildShipIndex(*stored);
+      MatchCursor cursor;
+      for (int i = 0; i < events->count; ++i) {
+        MatchRow row = matchEvent(events->rows[static_cast<std::size_t>(i)], *stored, index, cursor);
+        benchmark::DoNotOptimize(&row);
+      }
+    } else {
+      std::optional<StreamMatcher> matcher = StreamMatcher::forEvents(*events);
+      for (int row = 0; row < series.count; ++row) matcher->offer(series.rows[static_cast<std::size_t>(row)]);
+      matcher->flush();
+      benchmark::DoNotOptimize(&matcher);
+    }
+  }
+  state.counters["streams"] = StreamMatcher::forEvents(*events)->streams() ? 1 : 0;
+}
+BENCHMARK(crowdedEvents)
+    ->ArgNames({"shape", "crowd", "index"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(seriesOrders.size()) - 1, 1),
+                   {16, 32, 64, 128, 256, 1024}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // Every event searched from scratch, as for events in no particular order.
 void matchEventsWithoutCursor(benchmark::State& state) {
