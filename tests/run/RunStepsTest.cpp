@@ -27,10 +27,10 @@ class FolderFiles final : public RunFiles {
     const std::string path = name.starts_with('/') ? std::string(name) : folder_ + "/" + std::string(name);
     return files_.open(file, path);
   }
-  RecordFile& input(RunFile file) override { return files_.input(file); }
+  RecordFile& input(RunFile file) noexcept override { return files_.input(file); }
   std::optional<Failure> write(RunFile file, std::string_view record) override { return files_.write(file, record); }
-  std::optional<Failure> close(RunFile file) override { return files_.close(file); }
-  std::optional<Failure> closeAll() override { return files_.closeAll(); }
+  std::optional<Failure> close(RunFile file) noexcept override { return files_.close(file); }
+  std::optional<Failure> closeAll() noexcept override { return files_.closeAll(); }
 
  private:
   std::string folder_;
