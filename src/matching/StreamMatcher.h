@@ -76,9 +76,14 @@ class StreamMatcher {
   const Slot& slotOf(std::size_t index) const {
     return slots_[positionOf_ != nullptr ? static_cast<std::size_t>(positionOf_[index]) : index];
   }
-  // Takes the pending chunk by one time (primary or secondary).
+  // Takes the pending chunk by one time (primary or secondary): in time
+  // order by one search for each event near it, else record by record.
   template <typename Take>
   void takeChunk(std::size_t& cursor);
+  template <typename Take>
+  void takeChunkInOrder(std::size_t& cursor);
+  template <typename Take>
+  void takeChunkOutOfOrder(std::size_t& cursor);
 
   std::unique_ptr<void, TableRelease> table_{nullptr, TableRelease{0}};
   std::size_t count_ = 0;
