@@ -1,41 +1,17 @@
 #include "check/EventAnalysis.h"
 
-#include <algorithm>
 #include <cmath>
 
+#include "check/SeriesAnalysis.h"
 #include "matching/MatchRow.h"
 
 namespace shipmatch::check {
 
-EventPlacement placeEvent(double day, std::span<const double> sorted, bool matched) {
-  EventPlacement placement;
-  if (sorted.empty()) {
-    placement.where = matched ? EventWhere::Matched : EventWhere::EmptySeries;
-    return placement;
-  }
-  // The rounded distance grows on each side away from the event, so the
-  // nearest time is one of the two around it.
-  const auto after = std::lower_bound(sorted.begin(), sorted.end(), day);
-  double nearest = HUGE_VAL;
-  if (after != sorted.end()) nearest = std::fabs(*after - day);
-  if (after != sorted.begin()) nearest = std::min(nearest, std::fabs(*(after - 1) - day));
-  placement.nearestDistance = nearest;
-  if (matched) {
-    placement.where = EventWhere::Matched;
-  } else if (after == sorted.begin()) {
-    placement.where = EventWhere::BeforeSeries;
-  } else if (after == sorted.end()) {
-    placement.where = EventWhere::AfterSeries;
-  } else {
-    placement.where = EventWhere::InGap;
-    placement.gap = Gap{*(after - 1), *after};
-  }
-  return placement;
-}
-
 std::vector<EventFacts> describeEvents(std::span<const EventRecord> events, std::span<const int> lines,
-                                       std::span<const std::optional<EventMatch>> matches,
-                                       std::span<const double> sortedPrimary, std::span<const double> sortedSecondary) {
+                                       std::span<const EventMatch> matches, const SeriesSummary& series) {
+  const auto distanceOf = [](double distance) {
+    return std::isfinite(distance) ? std::optional<double>(distance) : std::nullopt;
+  };
   std::vector<EventFacts> facts(events.size());
   for (std::size_t i = 0; i < facts.size(); ++i) {
     const EventRecord& event = events[i];
@@ -47,15 +23,17 @@ std::vector<EventFacts> describeEvents(std::span<const EventRecord> events, std:
     fact.second = event.second;
     fact.day = event.eventDay;
     fact.primaryOffset = matchWindow;  // as written for an event without a match
-    if (i < matches.size() && matches[i]) {
-      const EventMatch& match = *matches[i];
-      fact.matchedByPrimary = match.primary.row >= 0;
-      fact.matchedBySecondary = match.secondary.row >= 0;
-      // The offset written: the distance of the primary match, the window without one.
-      if (fact.matchedByPrimary) fact.primaryOffset = match.primary.distance;
+    std::optional<double> primary;
+    std::optional<double> secondary;
+    if (i < matches.size()) {
+      primary = distanceOf(matches[i].primary);
+      secondary = distanceOf(matches[i].secondary);
     }
-    fact.primary = placeEvent(event.eventDay, sortedPrimary, fact.matchedByPrimary);
-    fact.secondary = placeEvent(event.eventDay, sortedSecondary, fact.matchedBySecondary);
+    fact.matchedByPrimary = primary.has_value();
+    fact.matchedBySecondary = secondary.has_value();
+    if (primary) fact.primaryOffset = *primary;
+    fact.primary = placeEvent(event.eventDay, series.primary.intervals, primary);
+    fact.secondary = placeEvent(event.eventDay, series.secondary.intervals, secondary);
   }
   return facts;
 }

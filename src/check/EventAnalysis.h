@@ -12,15 +12,11 @@
 
 namespace shipmatch::check {
 
-// Where `day` lies against the ascending `sorted` times of one column.
-EventPlacement placeEvent(double day, std::span<const double> sorted, bool matched);
-
 // One entry per event read, in table order: its line, its match as the run
-// told it (none: the run did not get to match) and where it lies against
-// the series' times, `sortedPrimary` and `sortedSecondary`, ascending.
+// told it (`matches` is empty where the run did not get to match) and where
+// it lies against the intervals each time of the series covers.
 std::vector<EventFacts> describeEvents(std::span<const EventRecord> events, std::span<const int> lines,
-                                       std::span<const std::optional<EventMatch>> matches,
-                                       std::span<const double> sortedPrimary, std::span<const double> sortedSecondary);
+                                       std::span<const EventMatch> matches, const SeriesSummary& series);
 
 EventsSummary summariseEvents(const std::vector<EventFacts>& events);
 

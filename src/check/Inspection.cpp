@@ -57,7 +57,8 @@ PredictedOutcome outcomeOf(const RunEnd& end, bool undetermined) {
 class Inspection {
  public:
   Inspection(const std::string& directory, std::optional<std::string> runConfigText)
-      : view_(directory, std::move(runConfigText)), walk_(findingsListedPerKind) {
+      : view_(directory, std::move(runConfigText)),
+        walk_(findingsListedPerKind, [this](std::size_t lines) { view_.expectLines(lines); }) {
     report_.runDirectory = view_.path();
   }
 
@@ -157,10 +158,10 @@ class Inspection {
       return stopBeforeResult();
     }
     analyse(events, ship, result);
-    report_.outcome.resultFile =
-        resultAtTheEnd(out, result, end, report_.outcome.kind,
-                       ResultWalked{view_.opened(RunFile::Result), view_.resultRecords(), walked.eventLines, events.name});
-    if (report_.outcome.resultFile->fate == ResultFate::Written) report_.outcome.resultRecords = view_.resultRecords();
+    report_.outcome.resultFile = resultAtTheEnd(
+        out, result, end, report_.outcome.kind,
+        ResultWalked{view_.opened(RunFile::Result), view_.written(), view_.linesWritten(), walked.eventLines, events.name});
+    if (report_.outcome.resultFile->fate == ResultFate::Written) report_.outcome.resultText = view_.takeWritten();
   }
 
   void cannotRead(const FileFacts& file) {
@@ -214,11 +215,9 @@ class Inspection {
     summary.firstRejectedLines = walked.firstRejectedLines;
     summary.readLimitReached = walked.shipNotes.capacityReached;
     summary.firstLineNotRead = walked.shipNotes.firstLineNotRead;
-    // Each time's coverage leaves its times sorted, for placing the events.
-    summary.primary = analyseCoverage(walked.times.primary());
-    summary.secondary = analyseCoverage(walked.times.secondary());
-    report_.events = describeEvents(walked.events, walked.eventLines, walked.matches, walked.times.primary(),
-                                    walked.times.secondary());
+    summary.primary = walked.primaryCoverage.coverage();
+    summary.secondary = walked.secondaryCoverage.coverage();
+    report_.events = describeEvents(walked.events, walked.eventLines, walked.matches, summary);
     report_.series = summary;
     return summary;
   }

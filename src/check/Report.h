@@ -166,9 +166,9 @@ struct PredictedOutcome {
   // line, each without its line end. The traceback is not predicted.
   std::vector<std::string> diagnosticLines;
   std::optional<ResultFileFacts> resultFile;
-  // The records the run would write to the result file, in order, without
-  // their line ends (those of a run that completes).
-  std::vector<std::string> resultRecords;
+  // What the run would write to the result file: its lines in order, each
+  // with its line end (for a run that completes).
+  std::string resultText;
 };
 
 struct ConfigFacts {

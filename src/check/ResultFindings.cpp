@@ -40,12 +40,10 @@ void compareWithHeld(std::vector<Finding>& out, ResultFileFacts& result, const F
                      const ResultWalked& walked) {
   const UnitPrediction* opened = walked.opened;
   if (!file.exists || file.state != FileState::Regular || opened == nullptr || opened->open.type != S_IFREG) return;
-  std::size_t wanted = 1;
-  for (const std::string& record : walked.records) wanted += record.size() + outputRecordEnd.size();
-  const std::optional<std::string> held = readHeld(opened->open.opened.handle, wanted);
+  const std::optional<std::string> held = readHeld(opened->open.opened.handle, walked.written.size() + 1);
   if (!held) return;
   const ResultComparison comparison =
-      compareResultFile(LinesWritten{walked.records, walked.eventLines, walked.eventFile}, *held);
+      compareResultFile(LinesWritten{walked.written, walked.eventLines, walked.eventFile}, *held);
   result.current = comparison.current;
   result.firstDifference = comparison.firstDifference;
   if (comparison.current || result.fate != ResultFate::Written) return;
@@ -58,7 +56,7 @@ void compareWithHeld(std::vector<Finding>& out, ResultFileFacts& result, const F
   out.push_back(makeFinding(FindingKind::ResultFileNotCurrent, Place{file.name, difference.line, difference.column},
                             fmt::format("{} is not what its inputs give: line {} {}", file.name, difference.line,
                                         where),
-                            fmt::format("replace it with {} fresh line(s)", walked.records.size())));
+                            fmt::format("replace it with {} fresh line(s)", walked.lines)));
 }
 
 }  // namespace
@@ -89,7 +87,7 @@ ResultFileFacts resultAtTheEnd(std::vector<Finding>& out, const FileFacts& file,
                                OutcomeKind outcome, const ResultWalked& walked) {
   ResultFileFacts result = resultFileFacts(file);
   const Place place{file.name, {}, {}};
-  const int lines = static_cast<int>(walked.records.size());
+  const int lines = walked.lines;
   if (outcome == OutcomeKind::Undetermined) {
     result.fate = ResultFate::Undetermined;
   } else if (walked.opened != nullptr && walked.opened->failure) {

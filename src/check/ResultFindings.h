@@ -18,11 +18,12 @@ ResultFileFacts resultFileFacts(const FileFacts& file);
 ResultFileFacts resultBeforeItsOpen(std::vector<Finding>& out, const FileFacts& file, OutcomeKind outcome);
 
 // The file as the run's end leaves it: `opened` is the run's open of it,
-// `records` the lines the run wrote, `eventLines` the line of each one's
-// event, `eventFile` the event file's name.
+// `written` what the run wrote (`lines` lines), `eventLines` the line of
+// each one's event, `eventFile` the event file's name.
 struct ResultWalked {
   const UnitPrediction* opened = nullptr;
-  std::span<const std::string> records;
+  std::string_view written;
+  int lines = 0;
   std::span<const int> eventLines;
   std::string eventFile;
 };

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "diagnostics/Condition.h"
+#include "matching/ResultWriter.h"
 
 namespace shipmatch::check {
 namespace {
@@ -220,8 +221,14 @@ RecordFile& RunDirectoryView::input(RunFile file) noexcept {
 
 std::optional<Failure> RunDirectoryView::write(RunFile file, std::string_view record) {
   if (std::optional<Failure> refusal = readers_[slot(file)].writeRefusal()) return refusal;
-  resultRecords_.emplace_back(record);
+  // As the run's record file writes it: the record, then the line end.
+  written_.append(record).append(outputRecordEnd);
+  ++linesWritten_;
   return std::nullopt;
+}
+
+void RunDirectoryView::expectLines(std::size_t lines) {
+  written_.reserve(lines * (resultLineLength + outputRecordEnd.size()));
 }
 
 std::optional<Failure> RunDirectoryView::close(RunFile file) noexcept {

@@ -56,8 +56,13 @@ class RunDirectoryView final : public RunFiles {
   // A file the check could not read although the run could: its reader
   // gave the run nothing.
   const std::optional<RunFile>& unreadable() const { return unreadable_; }
-  // The records the run would write to the result file, without line ends.
-  const std::vector<std::string>& resultRecords() const { return resultRecords_; }
+  // What the run would write to the result file, each line with its end,
+  // and how many lines.
+  const std::string& written() const { return written_; }
+  std::string takeWritten() { return std::move(written_); }
+  // Room for `lines` result lines, told before the first is written.
+  void expectLines(std::size_t lines);
+  int linesWritten() const { return linesWritten_; }
 
  private:
   static std::size_t slot(RunFile file) { return static_cast<std::size_t>(file); }
@@ -71,7 +76,8 @@ class RunDirectoryView final : public RunFiles {
   std::optional<std::string> runConfigText_;
   std::optional<Unforeseen> unforeseen_;
   std::optional<RunFile> unreadable_;
-  std::vector<std::string> resultRecords_;
+  std::string written_;
+  int linesWritten_ = 0;
 };
 
 // The facts of a file from the prediction of its open.

@@ -85,6 +85,11 @@ void RunWalk::shipPathRead(const RunConfig& config, std::string_view record, std
 }
 
 void RunWalk::eventRead(int /*row*/, const EventRecord& event, const ReadTold& read) {
+  if (facts_.events.empty()) {
+    // Room for a full table, taken from the system only as it is filled.
+    facts_.events.reserve(eventCapacity);
+    facts_.eventLines.reserve(eventCapacity);
+  }
   facts_.events.push_back(event);
   facts_.eventLines.push_back(lineOf(read.lines.first));
   noteRead(facts_.eventNotes, read, read.notes.itemsDealtWith);
@@ -95,7 +100,8 @@ void RunWalk::shipRecordRead(int /*read*/, const ShipColumns& columns, unsigned 
   noteRead(facts_.shipNotes, told, static_cast<int>(columns.size()));
   if (screenedOut == 0) {
     ++facts_.shipKept;
-    static_cast<void>(facts_.times.add(columns[0], columns[1]));  // none kept: no coverage to tell
+    facts_.primaryCoverage.add(columns[0]);
+    facts_.secondaryCoverage.add(columns[1]);
     return;
   }
   for (std::size_t column = 0; column < facts_.rejectedByColumn.size(); ++column) {
@@ -131,8 +137,13 @@ void RunWalk::capacityReached(int unit, std::optional<std::int64_t> nextLine) {
 
 void RunWalk::eventMatched(std::size_t index, const EventRecord& /*event*/, NearestRecord primary,
                            NearestRecord secondary) {
-  if (facts_.matches.size() <= index) facts_.matches.resize(facts_.events.size() > index ? facts_.events.size() : index + 1);
-  facts_.matches[index] = EventMatch{primary, secondary};
+  if (!facts_.matched) {
+    facts_.matches.reserve(facts_.events.size());
+    if (expectLines_) expectLines_(facts_.events.size());
+  }
+  if (facts_.matches.size() <= index) facts_.matches.resize(index + 1);
+  facts_.matches[index] = EventMatch{primary.row >= 0 ? primary.distance : EventMatch{}.primary,
+                                     secondary.row >= 0 ? secondary.distance : EventMatch{}.secondary};
   facts_.matched = true;
 }
 

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,10 +52,11 @@ struct RefusedValue {
   std::string text;
 };
 
-// An event's match as the run made it.
+// An event's match as the run made it: the distance of the record matched
+// by each time, infinite where none lies within the window.
 struct EventMatch {
-  NearestRecord primary;
-  NearestRecord secondary;
+  double primary = std::numeric_limits<double>::infinity();
+  double secondary = std::numeric_limits<double>::infinity();
 };
 
 struct WalkFacts {
@@ -76,7 +79,8 @@ struct WalkFacts {
   std::array<int, 3> rejectedByColumn{};
   std::vector<int> firstRejectedLines;  // at most rejectedLinesShown
   int shipKept = 0;
-  SeriesTimes times;
+  CoverageBuilder primaryCoverage;
+  CoverageBuilder secondaryCoverage;
 
   InputNotes eventNotes;
   InputNotes shipNotes;
@@ -86,15 +90,17 @@ struct WalkFacts {
   std::vector<RefusedValue> refused;
   int refusedNotKept = 0;
 
-  // By event index; told once the run matches.
-  std::vector<std::optional<EventMatch>> matches;
+  // By event index; told once the run matches, for every event.
+  std::vector<EventMatch> matches;
   bool matched = false;
 };
 
 class RunWalk final : public RunObserver {
  public:
-  // `refusedKept`: how many refused values are kept whole.
-  explicit RunWalk(std::size_t refusedKept) : refusedKept_(refusedKept) {}
+  // `refusedKept`: how many refused values are kept whole. `expectLines`
+  // hears how many result lines the run will write, once it knows.
+  RunWalk(std::size_t refusedKept, std::function<void(std::size_t)> expectLines)
+      : refusedKept_(refusedKept), expectLines_(std::move(expectLines)) {}
 
   void fileOpened(RunFile file, std::string_view name, const std::optional<Failure>& failure) override;
   void runNumberRead(const RunConfig& config, std::string_view text, std::int64_t line, std::int64_t column,
@@ -114,6 +120,7 @@ class RunWalk final : public RunObserver {
   InputNotes& notesOf(int unit);
 
   std::size_t refusedKept_;
+  std::function<void(std::size_t)> expectLines_;
   WalkFacts facts_;
 };
 

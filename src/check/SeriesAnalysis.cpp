@@ -1,87 +1,104 @@
 #include "check/SeriesAnalysis.h"
 
 #include <algorithm>
-#include <vector>
+#include <cmath>
 
-#include "loading/ShipSeries.h"
 #include "matching/MatchRow.h"
-#include "platform/Memory.h"
 
 namespace shipmatch::check {
+namespace {
 
-const std::size_t SeriesTimes::capacity = static_cast<std::size_t>(shipReadLimit);
+// Two times in order join when the second lies at most the window after the
+// first: a longer step is a gap.
+bool apart(double earlier, double later) { return later - earlier > matchWindow; }
 
-SeriesTimes::~SeriesTimes() { platform::unmapTable(table_, 2 * capacity * sizeof(double)); }
+}  // namespace
 
-bool SeriesTimes::add(double primary, double secondary) noexcept {
-  if (table_ == nullptr) table_ = static_cast<double*>(platform::mapTable(2 * capacity * sizeof(double)));
-  if (table_ == nullptr || count_ == capacity) return false;
-  table_[count_] = primary;
-  table_[capacity + count_] = secondary;
-  ++count_;
-  return true;
+void CoverageBuilder::add(double time) {
+  ++rows_;
+  if (last_ && time < *last_) {
+    ++outOfOrder_;
+    if (!firstOutOfOrderRow_) firstOutOfOrderRow_ = rows_;
+  } else if (last_ && time == *last_) {
+    ++repeated_;
+  }
+  last_ = time;
+  // Nearly every record comes after those before it in time.
+  if (intervals_.empty() || (time >= intervals_.back().from && apart(intervals_.back().to, time))) {
+    intervals_.push_back(TimeSpan{time, time});
+    return;
+  }
+  if (time >= intervals_.back().from) {
+    intervals_.back().to = std::max(intervals_.back().to, time);
+    return;
+  }
+  // Out of order: the first interval that does not end before it.
+  const auto next = std::lower_bound(intervals_.begin(), intervals_.end(), time,
+                                     [](const TimeSpan& interval, double t) { return interval.to < t; });
+  if (next->from <= time) return;  // inside it
+  const bool joinsNext = !apart(time, next->from);
+  const bool joinsBefore = next != intervals_.begin() && !apart((next - 1)->to, time);
+  if (joinsBefore && joinsNext) {
+    (next - 1)->to = next->to;
+    intervals_.erase(next);
+  } else if (joinsBefore) {
+    (next - 1)->to = time;
+  } else if (joinsNext) {
+    next->from = time;
+  } else {
+    intervals_.insert(next, TimeSpan{time, time});
+  }
 }
 
-void sortNearlyOrdered(std::span<double> times) {
-  std::vector<double> setAside;
-  std::size_t kept = 0;  // times[0, kept) never decrease
-  for (const double time : times) {
-    // A time below the last kept one steps back: set aside, unless the last
-    // kept one stepped out alone (a swapped pair, a stamp far ahead), which
-    // then goes aside in its stead.
-    if (kept == 0 || !(time < times[kept - 1])) {
-      times[kept++] = time;
-    } else if (kept == 1 || !(time < times[kept - 2])) {
-      setAside.push_back(times[kept - 1]);
-      times[kept - 1] = time;
-    } else {
-      setAside.push_back(time);
-    }
-  }
-  if (setAside.empty()) return;
-  std::sort(setAside.begin(), setAside.end());
-  // Merged from the largest down into the room the set-aside times left.
-  std::size_t out = times.size();
-  std::size_t fromKept = kept;
-  std::size_t fromAside = setAside.size();
-  while (fromAside > 0) {
-    if (fromKept > 0 && times[fromKept - 1] > setAside[fromAside - 1]) {
-      times[--out] = times[--fromKept];
-    } else {
-      times[--out] = setAside[--fromAside];
-    }
-  }
-}
-
-TimeCoverage analyseCoverage(std::span<double> times) {
+TimeCoverage CoverageBuilder::coverage() const {
   TimeCoverage coverage;
-  for (std::size_t row = 1; row < times.size(); ++row) {
-    if (times[row] < times[row - 1]) {
-      ++coverage.outOfOrder;
-      if (!coverage.firstOutOfOrderRow) coverage.firstOutOfOrderRow = static_cast<int>(row) + 1;
-    }
+  coverage.outOfOrder = outOfOrder_;
+  coverage.firstOutOfOrderRow = firstOutOfOrderRow_;
+  coverage.repeated = repeated_;
+  if (intervals_.empty()) return coverage;
+  coverage.range = TimeSpan{intervals_.front().from, intervals_.back().to};
+  coverage.intervals = intervals_;
+  for (std::size_t i = 1; i < intervals_.size(); ++i) {
+    coverage.gaps.push_back(Gap{intervals_[i - 1].to, intervals_[i].from});
   }
-  sortNearlyOrdered(times);
-  const std::span<const double> sorted = times;
-  if (sorted.empty()) return coverage;
-
-  coverage.range = TimeSpan{sorted.front(), sorted.back()};
-  TimeSpan interval{sorted.front(), sorted.front()};
-  for (std::size_t i = 1; i < sorted.size(); ++i) {
-    if (sorted[i] == sorted[i - 1]) {
-      ++coverage.repeated;
-    } else if (sorted[i] - sorted[i - 1] > matchWindow) {
-      coverage.gaps.push_back(Gap{sorted[i - 1], sorted[i]});
-      coverage.intervals.push_back(interval);
-      interval.from = sorted[i];
-    }
-    interval.to = sorted[i];
-  }
-  coverage.intervals.push_back(interval);
   // Collected in time order; a stable sort keeps that order among equals.
   std::stable_sort(coverage.gaps.begin(), coverage.gaps.end(),
                    [](const Gap& a, const Gap& b) { return a.length() > b.length(); });
   return coverage;
+}
+
+EventPlacement placeEvent(double day, std::span<const TimeSpan> intervals, std::optional<double> matchDistance) {
+  EventPlacement placement;
+  if (matchDistance) {
+    // The run's match is the nearest record.
+    placement.nearestDistance = matchDistance;
+    return placement;
+  }
+  if (intervals.empty()) {
+    placement.where = EventWhere::EmptySeries;
+    return placement;
+  }
+  // The first interval that does not end before the day.
+  const auto next = std::lower_bound(intervals.begin(), intervals.end(), day,
+                                     [](const TimeSpan& interval, double t) { return interval.to < t; });
+  if (next != intervals.end() && next->from <= day) {
+    // Among records closer than the window to each other: such an event has
+    // a record nearby, and is unmatched only where the run never matched.
+    return placement;
+  }
+  double nearest = HUGE_VAL;
+  if (next != intervals.end()) nearest = std::fabs(next->from - day);
+  if (next != intervals.begin()) nearest = std::min(nearest, std::fabs((next - 1)->to - day));
+  placement.nearestDistance = nearest;
+  if (next == intervals.begin()) {
+    placement.where = EventWhere::BeforeSeries;
+  } else if (next == intervals.end()) {
+    placement.where = EventWhere::AfterSeries;
+  } else {
+    placement.where = EventWhere::InGap;
+    placement.gap = Gap{(next - 1)->to, next->from};
+  }
+  return placement;
 }
 
 }  // namespace shipmatch::check

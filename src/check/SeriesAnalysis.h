@@ -1,43 +1,36 @@
-// Coverage, gaps and order of the two times of a ship series.
+// Coverage, gaps and order of the two times of a ship series, built as the
+// run tells its kept records, without keeping them.
 #pragma once
 
-#include <cstddef>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "check/Report.h"
 
 namespace shipmatch::check {
 
-// The times of the records a series keeps, in series order, by primary and
-// by secondary time: room for the run's whole capacity, mapped once and
-// touched only as times are added (in huge pages where the system has them).
-class SeriesTimes {
+// One time of the kept records, told in series order: the stretches they
+// cover (records closer than the match window in time join), rows out of
+// order and rows repeating the time of the row before.
+class CoverageBuilder {
  public:
-  SeriesTimes() = default;
-  ~SeriesTimes();
-  SeriesTimes(const SeriesTimes&) = delete;
-  SeriesTimes& operator=(const SeriesTimes&) = delete;
-
-  // False when the memory cannot be had: the time is not kept.
-  bool add(double primary, double secondary) noexcept;
-  std::size_t size() const { return count_; }
-  std::span<double> primary() { return {table_, count_}; }
-  std::span<double> secondary() { return {table_ == nullptr ? nullptr : table_ + capacity, count_}; }
+  void add(double time);
+  // The coverage so far, its gaps largest first (ties in time order).
+  TimeCoverage coverage() const;
 
  private:
-  static const std::size_t capacity;
-  double* table_ = nullptr;
-  std::size_t count_ = 0;
+  std::vector<TimeSpan> intervals_;  // ascending, each apart from the next by more than the window
+  std::optional<double> last_;
+  int rows_ = 0;
+  int outOfOrder_ = 0;
+  std::optional<int> firstOutOfOrderRow_;
+  int repeated_ = 0;
 };
 
-// Sorts `times` ascending in place. Ship data is in time order but for a
-// few rows: those are set aside, sorted alone and merged back, so that a
-// series in order costs one pass.
-void sortNearlyOrdered(std::span<double> times);
-
-// Rows out of order and repeated, range, covered intervals and gaps longer
-// than the match window (largest first) of `times`, one time of the kept
-// records in series order; leaves `times` sorted.
-TimeCoverage analyseCoverage(std::span<double> times);
+// Where `day` lies against the intervals covered by one time of the series
+// (ascending), for an event the run matched at `matchDistance` by that time
+// or (none) not at all.
+EventPlacement placeEvent(double day, std::span<const TimeSpan> intervals, std::optional<double> matchDistance);
 
 }  // namespace shipmatch::check

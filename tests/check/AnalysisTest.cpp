@@ -14,7 +14,12 @@
 namespace shipmatch::check {
 namespace {
 
-TimeCoverage primaryCoverage(std::vector<double> times) { return analyseCoverage(times); }
+// The coverage of `times` told in this order.
+TimeCoverage primaryCoverage(const std::vector<double>& times) {
+  CoverageBuilder builder;
+  for (const double time : times) builder.add(time);
+  return builder.coverage();
+}
 
 TEST(CoverageTest, GapsAreLargestFirstAndSplitTheIntervals) {
   const TimeCoverage coverage = primaryCoverage({10.0, 10.01, 10.02, 10.2, 10.21, 11.0, 11.01});
@@ -54,17 +59,58 @@ TEST(CoverageTest, AGapIsLongerThanTheWindowNotEqualToIt) {
 }
 
 TEST(CoverageTest, OrderAndRepeatsAreCountedInFileOrder) {
-  // Out of order at rows 3, 5 and 7; 5.0 three times and 2.0 twice.
-  const TimeCoverage coverage = primaryCoverage({5.0, 6.0, 5.0, 7.0, 2.0, 5.0, 2.0});
-  EXPECT_EQ(coverage.outOfOrder, 3);
+  // Out of order at rows 3 and 6; rows 4 and 7 repeat the row before.
+  const TimeCoverage coverage = primaryCoverage({5.0, 6.0, 5.0, 5.0, 7.0, 2.0, 2.0});
+  EXPECT_EQ(coverage.outOfOrder, 2);
   EXPECT_EQ(coverage.firstOutOfOrderRow, 3);
-  EXPECT_EQ(coverage.repeated, 3);
+  EXPECT_EQ(coverage.repeated, 2);
   ASSERT_TRUE(coverage.range);
   EXPECT_EQ(coverage.range->from, 2.0);
   EXPECT_EQ(coverage.range->to, 7.0);
   // Sorted 2 2 5 5 5 6 7: each step between distinct times is a gap.
   EXPECT_EQ(coverage.gaps.size(), 3u);
   EXPECT_EQ(coverage.gaps.front().length(), 3.0);
+}
+
+// Told in any order, the intervals are those of the times sorted: a time
+// out of order joins the interval it falls in or near, bridges two, or
+// stands alone in a gap.
+TEST(CoverageTest, TheIntervalsOfAnyOrderAreThoseOfTheSortedTimes) {
+  const double w = matchWindow;
+  std::vector<double> shuffled;
+  for (int i = 0; i < 400; ++i) shuffled.push_back(static_cast<double>((i * 37) % 400) * 0.02);
+  std::vector<double> reversed;
+  for (int i = 0; i < 60; ++i) reversed.push_back(10.0 - i * (i % 4 == 0 ? 0.1 : 0.01));
+  const std::vector<std::vector<double>> cases = {
+      {1.0, 1.01, 1.5, 1.51, 1.2},            // alone in a gap
+      {1.0, 1.01, 1.5, 1.51, 1.01 + w},       // joins the interval before, exactly the window
+      {1.0, 1.01, 1.5, 1.51, 1.5 - w},        // joins the interval after
+      {1.0, 1.01, 1.08, 1.005},               // inside
+      {1.0, 1.0 + 2 * w, 1.0 + w},            // bridges two
+      {5.0, 6.0, 0.5, 7.0, 8.0, 0.5 + w / 2}, // before the first
+      reversed,
+      shuffled,
+  };
+  for (const std::vector<double>& times : cases) {
+    SCOPED_TRACE(::testing::PrintToString(times));
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    const TimeCoverage told = primaryCoverage(times);
+    const TimeCoverage inOrder = primaryCoverage(sorted);
+    ASSERT_EQ(told.intervals.size(), inOrder.intervals.size());
+    for (std::size_t i = 0; i < told.intervals.size(); ++i) {
+      EXPECT_EQ(told.intervals[i].from, inOrder.intervals[i].from);
+      EXPECT_EQ(told.intervals[i].to, inOrder.intervals[i].to);
+    }
+    // In order, an interval ends exactly where the next sorted time lies
+    // more than the window away.
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+      const bool split = sorted[i] - sorted[i - 1] > w;
+      const bool ends = std::any_of(inOrder.gaps.begin(), inOrder.gaps.end(),
+                                    [&](const Gap& gap) { return gap.from == sorted[i - 1] && gap.to == sorted[i]; });
+      EXPECT_EQ(split, ends) << sorted[i - 1] << " " << sorted[i];
+    }
+  }
 }
 
 TEST(CoverageTest, AnEmptySeriesHasNoRangeAndOneRowNoGap) {
@@ -78,41 +124,12 @@ TEST(CoverageTest, AnEmptySeriesHasNoRangeAndOneRowNoGap) {
   EXPECT_EQ(one.intervals[0].to, 3.5);
 }
 
-// The sort that sets the steps back aside is the general sort's, whatever
-// the order: in order, a swapped pair, a stamp far ahead or behind, runs of
-// repeats, reversed, and shuffled throughout.
-TEST(SortedTimesTest, AsTheGeneralSortGivesThem) {
-  std::vector<double> shuffled;
-  for (int i = 0; i < 500; ++i) shuffled.push_back(static_cast<double>((i * 37) % 500) / 7.0);
-  std::vector<double> reversed;
-  for (int i = 0; i < 50; ++i) reversed.push_back(100.0 - i);
-  const std::vector<std::vector<double>> cases = {
-      {},
-      {1.0},
-      {1.0, 2.0, 3.0, 4.0},
-      {1.0, 3.0, 2.0, 4.0, 5.0},
-      {1.0, 2.0, 90.0, 3.0, 4.0, 5.0},
-      {5.0, 6.0, 0.5, 7.0, 8.0},
-      {0.5, 0.4, 0.3, 2.0, 2.0, 1.0, 2.0, 3.0},
-      {5.0, 6.0, 5.0, 7.0, 2.0, 5.0, 2.0},
-      reversed,
-      shuffled,
-  };
-  for (const std::vector<double>& times : cases) {
-    std::vector<double> expected = times;
-    std::sort(expected.begin(), expected.end());
-    std::vector<double> sorted = times;
-    sortNearlyOrdered(sorted);
-    EXPECT_EQ(sorted, expected) << ::testing::PrintToString(times);
-  }
-}
-
 // Each event described with the match the run told, or none: `matched`
 // holds the primary distance of each, infinite for no match.
 std::vector<EventFacts> describe(const std::vector<double>& days, const std::vector<double>& times,
                                  const std::vector<double>& matched, const std::vector<int>& lines = {}) {
   std::vector<EventRecord> events;
-  std::vector<std::optional<EventMatch>> matches;
+  std::vector<EventMatch> matches;
   for (std::size_t i = 0; i < days.size(); ++i) {
     EventRecord event;
     event.tag = static_cast<std::int32_t>(i) + 1;
@@ -120,13 +137,14 @@ std::vector<EventFacts> describe(const std::vector<double>& days, const std::vec
     events.push_back(event);
     if (i < matched.size()) {
       EventMatch match;
-      if (std::isfinite(matched[i])) match.primary = NearestRecord{matched[i], 0};
-      matches.emplace_back(match);
+      match.primary = matched[i];
+      matches.push_back(match);
     }
   }
-  std::vector<double> sorted = times;
-  sortNearlyOrdered(sorted);
-  return describeEvents(events, lines, matches, sorted, sorted);
+  SeriesSummary series;
+  series.primary = primaryCoverage(times);
+  series.secondary = series.primary;
+  return describeEvents(events, lines, matches, series);
 }
 
 TEST(EventPlacementTest, UnmatchedEventsLieBeforeAfterOrInAGap) {

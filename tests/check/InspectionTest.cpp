@@ -510,9 +510,7 @@ TEST(SmallRunTest, AgreesWithTheExampleResultLineByLine) {
     EXPECT_EQ(report.events[i].matchedBySecondary, line.substr(20, 8) != "-99.9999");
   }
   // The run's own lines, as it would write them.
-  std::string written;
-  for (const std::string& record : report.outcome.resultRecords) written += record + "\r\n";
-  EXPECT_EQ(written, expected);
+  EXPECT_EQ(report.outcome.resultText, expected);
   ASSERT_TRUE(report.series);
   EXPECT_EQ(report.series->recordsRejected, 9);  // the rows holding 999.9
   EXPECT_FALSE(report.series->primary.gaps.empty());
