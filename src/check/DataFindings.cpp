@@ -89,6 +89,30 @@ void eventFindings(std::vector<Finding>& out, const EventsSummary& summary, cons
     if (!first) first = event.line;
     if (event.line && lines.size() < unmatchedLinesNamed) lines.push_back(*event.line);
   }
+  // Events beyond both ends of the series by both times, more of them than
+  // events that match: the series is not the one the events were taken on.
+  const auto beyond = [](const EventPlacement& placement) {
+    return placement.where == EventWhere::BeforeSeries || placement.where == EventWhere::AfterSeries;
+  };
+  int farOut = 0;
+  std::optional<int> firstFarOut;
+  for (const EventFacts& event : events) {
+    if (event.matchedByPrimary || event.matchedBySecondary || !beyond(event.primary) || !beyond(event.secondary)) {
+      continue;
+    }
+    ++farOut;
+    if (!firstFarOut) firstFarOut = event.line;
+  }
+  const int matched = summary.eventsRead - summary.unmatched;
+  if (matched > 0 && farOut > matched) {
+    out.push_back(makeFinding(
+        FindingKind::EventsBeyondSeries, Place{eventFile.name, firstFarOut, {}},
+        fmt::format("{} of {} event(s) lie beyond the series by both times (more than the window before its first "
+                    "or after its last record), more than the {} that match: is the ship file cut, or of another "
+                    "cruise?",
+                    farOut, summary.eventsRead, matched),
+        "write the missing marker -99.9999 in their value columns"));
+  }
   if (summary.unmatched == summary.eventsRead) {
     out.push_back(makeFinding(FindingKind::EveryEventUnmatched, Place{eventFile.name, first, {}},
                               fmt::format("none of the {} event(s) has a record within the match window by either time",

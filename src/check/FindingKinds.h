@@ -6,8 +6,10 @@
 //                      events unmatched in gaps or beyond the series).
 //   warning  (exit 1): a fresh result, but some of it is likely not what was
 //                      meant (decimal commas, logical words, values left
-//                      unchanged, a cut value or path, capacity cuts, a
-//                      result file that differs from its inputs).
+//                      unchanged, a line that ran short into the next, a cut
+//                      value or path, capacity cuts, events beyond the series
+//                      outnumbering those matched, a result file that
+//                      differs from its inputs).
 //   no usable result (exit 2): the run fails, stops quietly, writes no line
 //                      (an older result file stays), overwrites one of its
 //                      own inputs, or gives every event the missing marker.

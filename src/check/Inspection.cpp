@@ -198,6 +198,9 @@ class Inspection {
     inputNoteFindings(out, walked.shipNotes, ship,
                       InputWords{"record", FindingKind::LastRecordCutShort,
                                  "leave those columns at the previous record's values (screened and stored as such)"});
+    const int shortNotKept = static_cast<int>(walked.eventNotes.ranShortCount - walked.eventNotes.ranShort.size() +
+                                              walked.shipNotes.ranShortCount - walked.shipNotes.ranShort.size());
+    if (shortNotKept > 0) report_.findingsNotKept.push_back(KindCount{FindingKind::LineRanShort, shortNotKept});
     if (walked.refusedNotKept > 0) {
       report_.findingsNotKept.push_back(KindCount{FindingKind::ValueRefused, walked.refusedNotKept});
     }

@@ -148,6 +148,16 @@ void inputNoteFindings(std::vector<Finding>& out, const InputNotes& notes, const
                               fmt::format("drop that {} without a word", words.read)));
   }
   const std::string_view read = words.read;
+  for (const InputNotes::ShortLine& line : notes.ranShort) {
+    const std::string what =
+        line.skipped.empty() ? fmt::format("line {} ran short of values: the {} took the rest from line {}", line.line,
+                                           read, line.tookFrom)
+                             : fmt::format("line {} ran short of values: the {} took the rest from line {}, whose "
+                                           "\"{}\" is skipped",
+                                           line.line, read, line.tookFrom, line.skipped);
+    out.push_back(makeFinding(FindingKind::LineRanShort, Place{file.name, line.line, {}}, what,
+                              fmt::format("read on into line {} without a word, and skip the rest of it", line.tookFrom)));
+  }
   if (notes.leftUnchanged.count > 0) {
     out.push_back(makeFinding(FindingKind::ValuesLeftUnchanged, placeAt(file.name, notes.leftUnchanged),
                               fmt::format("{} {}(s) with a null value or a slash (line(s) {})",

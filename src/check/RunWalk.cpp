@@ -35,6 +35,17 @@ void noteRead(InputNotes& notes, const ReadTold& read, int valuesPerRead) {
   if (met.itemsLeftUnchanged > 0) notes.leftUnchanged.add(line);
   if (met.logicalValue) notes.logical.add(line);
   if (met.repeatCount || met.pair) notes.notation.add(line);
+  if (read.lines.last > read.lines.first) {
+    ++notes.ranShortCount;
+    if (notes.ranShort.size() < NotedLines::named) {
+      constexpr std::size_t skippedShown = 80;
+      std::string_view skipped = read.lastRecord.substr(std::min(read.usedUpTo, read.lastRecord.size()));
+      const std::size_t start = skipped.find_first_not_of(" \t,");
+      skipped = start == std::string_view::npos ? std::string_view() : skipped.substr(start, skippedShown);
+      notes.ranShort.push_back(InputNotes::ShortLine{lineOf(read.lines.first), lineOf(read.lines.last),
+                                                     std::string(skipped)});
+    }
+  }
   // A comma is a separator to the reader; only the look of a single line
   // shows that decimals were meant.
   if (read.lines.first == read.lines.last && read.lastRecord.find(',') != std::string_view::npos &&

@@ -42,6 +42,15 @@ struct InputNotes {
     int itemsDealtWith = 0;
   };
   std::optional<CutShort> cutShort;
+  // Reads that ran out of values on their line and took the rest from a
+  // later one: the first few, all counted.
+  struct ShortLine {
+    int line = 0;        // the line that ran short
+    int tookFrom = 0;    // the line the read's last values came from
+    std::string skipped;  // what the read left of that line (its start)
+  };
+  std::vector<ShortLine> ranShort;
+  int ranShortCount = 0;
   bool capacityReached = false;
   std::optional<int> firstLineNotRead;  // at the capacity: the first line holding anything
 };

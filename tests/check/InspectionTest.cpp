@@ -943,6 +943,73 @@ TEST(AgreementTest, WhatTheFilesAloneDoNotTellIsUndetermined) {
   }
 }
 
+// What the run does without a word, in a copy of the shipped example: each
+// a warning at its place; the example itself exits 0.
+TEST(SilentFaultTest, EachAWarningAtItsPlace) {
+  const auto editLine = [](const std::string& path, int number, const std::function<std::string(std::string)>& edit) {
+    const std::string text = readFile(path);
+    std::string edited;
+    std::size_t start = 0;
+    for (int line = 1; start < text.size(); ++line) {
+      const std::size_t end = text.find('\n', start);
+      const std::string content = text.substr(start, end - start);
+      edited += (line == number ? edit(content) : content) + "\n";
+      start = end + 1;
+    }
+    writeFile(path, edited);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    const char* kind;  // "" for none of these
+    int status;
+    const char* file;
+    int line;
+    const char* said;  // a part of the message
+  };
+  const Case cases[] = {
+      {"the shipped example", [](const TempDir&) {}, "", checkNothingToFix, "", 0, ""},
+      {"a ship line loses its last value",
+       [&](const TempDir& d) {
+         editLine(d.file("cruise017.dat"), 100, [](std::string l) { return l.substr(0, l.rfind(' ')); });
+       },
+       "line-ran-short", checkWarnings, "cruise017.dat", 100, "from line 101, whose \"201.319468 14.715"},
+      {"an event line loses a value",
+       [&](const TempDir& d) {
+         editLine(d.file("times017.dat"), 10, [](std::string l) { return l.substr(0, l.find(' ')) + l.substr(l.find(" 0 ") + 2); });
+       },
+       "line-ran-short", checkWarnings, "times017.dat", 10, "from line 11"},
+      {"the ship file cut after its first 25 lines",
+       [](const TempDir& d) {
+         const std::string ship = readFile(d.file("cruise017.dat"));
+         std::size_t end = 0;
+         for (int line = 0; line < 25; ++line) end = ship.find('\n', end) + 1;
+         writeFile(d.file("cruise017.dat"), ship.substr(0, end));
+       },
+       "events-beyond-series", checkWarnings, "times017.dat", 1, "31 of 40 event(s)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const char* name : {"mom.inp", "times017.dat", "cruise017.dat"}) {
+      fs::copy_file(std::string(SHIPMATCH_SOURCE_DIR) + "/examples/run/" + name, dir.file(name));
+    }
+    c.prepare(dir);
+    const CheckReport report = inspectRunDirectory(dir.path());
+    EXPECT_EQ(checkExitStatus(report), c.status);
+    EXPECT_EQ(report.outcome.kind, OutcomeKind::Complete);
+    for (const char* kind : {"line-ran-short", "events-beyond-series"}) {
+      EXPECT_EQ(hasFinding(report, kind), std::string(kind) == c.kind) << kind;
+    }
+    if (*c.kind == '\0') continue;
+    const Finding* finding = findingOf(report, c.kind);
+    ASSERT_TRUE(finding != nullptr && finding->place);
+    EXPECT_EQ(finding->place->file, c.file);
+    EXPECT_EQ(finding->place->line, c.line);
+    EXPECT_NE(finding->message.find(c.said), std::string::npos) << finding->message;
+  }
+}
+
 // An input linked to a pseudo-file: the check reports it and reads none
 // of it, in the report and in every rendering.
 TEST(AgreementTest, APseudoFileIsReportedNotQuoted) {
