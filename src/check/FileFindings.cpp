@@ -12,6 +12,7 @@
 
 #include "check/FindingKinds.h"
 #include "check/ReportNames.h"
+#include "check/SystemLocks.h"
 #include "diagnostics/Condition.h"
 #include "loading/RunConfig.h"
 
@@ -29,6 +30,16 @@ void add(std::vector<Finding>& out, FindingKind kind, const std::string& file, s
 
 bool hasRole(const FileFacts& file, FileRole role) {
   return std::find(file.sameFileAs.begin(), file.sameFileAs.end(), role) != file.sameFileAs.end();
+}
+
+// Where a lock on `file` has a holder the system names, the finding names it
+// and tells to wait for it.
+void lockedFinding(std::vector<Finding>& out, FindingKind kind, const FileFacts& file, const std::string& what,
+                   std::string runWould) {
+  const std::string holder = lockHolderOf(file.accessPath);
+  out.push_back(makeFinding(kind, Place{file.name, {}, {}}, fmt::format("{} holds a lock on {}", holder, what),
+                            std::move(runWould)));
+  if (holder != "another program") out.back().hint = fmt::format("let {} finish first", holder);
 }
 
 std::string endingWith(const Failure& failure) { return fmt::format("end with status {}", failure.message); }
@@ -62,6 +73,24 @@ bool configOpenFindings(std::vector<Finding>& out, const FileFacts& file, const 
   return true;
 }
 
+void lockedFileFinding(std::vector<Finding>& out, FindingKind kind, const FileFacts& file, std::string runWould) {
+  lockedFinding(out, kind, file, file.name, std::move(runWould));
+}
+
+void leaseFinding(std::vector<Finding>& out, const FileFacts& file) {
+  for (const HeldLock& lock : locksOn(file.accessPath)) {
+    if (lock.kind != HeldLock::Kind::Lease) continue;
+    const std::string holder = lock.process > 0 ? fmt::format("process {} ({})", lock.process, lock.command)
+                                                : std::string("another program");
+    const std::optional<int> seconds = leaseBreakSeconds();
+    add(out, FindingKind::InputLeased, file.name, fmt::format("{} holds a lease on {}", holder, file.name),
+        seconds ? fmt::format("wait at its open until the system breaks the lease, up to {} s (lease-break-time)",
+                              *seconds)
+                : std::string("wait at its open until the system breaks the lease (lease-break-time)"));
+    return;
+  }
+}
+
 bool inputOpenFindings(std::vector<Finding>& out, const FileFacts& file, std::string_view what,
                        std::string_view emptyRead, bool explainName) {
   const std::string stop =
@@ -70,6 +99,8 @@ bool inputOpenFindings(std::vector<Finding>& out, const FileFacts& file, std::st
           : std::string(quietly);
   switch (file.state) {
     case FileState::Regular:
+      leaseFinding(out, file);
+      return true;
     case FileState::Pipe:
     case FileState::Device:
       return true;  // the last two told where the run would read them
@@ -80,9 +111,18 @@ bool inputOpenFindings(std::vector<Finding>& out, const FileFacts& file, std::st
     case FileState::RefusedName:
       if (file.name.empty()) {
         add(out, FindingKind::ShipPathEmpty, runConfigName, "the ship data path is empty", stop);
-      } else if (explainName) {
-        add(out, FindingKind::InputNameRefused, file.name,
-            fmt::format("the name of the {} is refused: it holds '*', is too long or is a loop of links", what), stop);
+      } else if (!explainName) {
+      } else if (file.name.find('*') != std::string::npos) {
+        add(out, FindingKind::InputNameHasAsterisk, file.name,
+            fmt::format("the name of the {} holds '*', which the run refuses", what), stop);
+      } else if (file.symbolicLink) {
+        add(out, FindingKind::InputNameLinkLoop, file.name,
+            fmt::format("the {} {} is a symbolic link that leads round in a loop (or through too many links)", what,
+                        file.name),
+            stop);
+      } else {
+        add(out, FindingKind::InputNameTooLong, file.name,
+            fmt::format("the name of the {} is longer than the system or the run allows", what), stop);
       }
       break;
     case FileState::Directory:
@@ -97,8 +137,7 @@ bool inputOpenFindings(std::vector<Finding>& out, const FileFacts& file, std::st
           fmt::format("the {} {} can be neither read nor created", what, file.name), stop);
       break;
     case FileState::Locked:
-      add(out, FindingKind::InputLocked, file.name,
-          fmt::format("another program holds a lock on the {} {}", what, file.name), stop);
+      lockedFinding(out, FindingKind::InputLocked, file, fmt::format("the {} {}", what, file.name), stop);
       break;
     case FileState::Other:
       add(out, FindingKind::InputNotOpenable, file.name,

@@ -21,6 +21,10 @@ bool configOpenFindings(std::vector<Finding>& out, const FileFacts& file, const 
 bool inputOpenFindings(std::vector<Finding>& out, const FileFacts& file, std::string_view what,
                        std::string_view emptyRead, bool explainName);
 
+// Another program's lock on `file` stops the run (`runWould`): the holder
+// named where the system says.
+void lockedFileFinding(std::vector<Finding>& out, FindingKind kind, const FileFacts& file, std::string runWould);
+
 // The ship data path naming mom.inp or the result file, the event file
 // being the result file.
 void sameFileFindings(std::vector<Finding>& out, const FileFacts& events, const FileFacts& ship,

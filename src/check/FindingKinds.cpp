@@ -25,8 +25,11 @@ constexpr std::array kinds{
     KindEntry{FindingKind::GapLongerThanWindow, "gap-longer-than-window", note, "nothing: events inside the gap get the missing marker"},
     KindEntry{FindingKind::InputDirectoryMissing, "input-directory-missing", noUsableResult, "create the directory or mend the path"},
     KindEntry{FindingKind::InputIsDirectory, "input-is-directory", noUsableResult, "name the file inside the directory"},
+    KindEntry{FindingKind::InputLeased, "input-leased", warning, "let the program that holds the lease finish first"},
     KindEntry{FindingKind::InputLocked, "input-locked", noUsableResult, "let the program that holds the lock finish first"},
-    KindEntry{FindingKind::InputNameRefused, "input-name-refused", noUsableResult, "shorten the name or remove the '*'"},
+    KindEntry{FindingKind::InputNameHasAsterisk, "input-name-has-asterisk", noUsableResult, "remove the '*' from the name"},
+    KindEntry{FindingKind::InputNameLinkLoop, "input-name-link-loop", noUsableResult, "point the link at the file itself"},
+    KindEntry{FindingKind::InputNameTooLong, "input-name-too-long", noUsableResult, "shorten the name (move or link the file)"},
     KindEntry{FindingKind::InputNotAccessible, "input-not-accessible", noUsableResult, "give the run read and write access to the file"},
     KindEntry{FindingKind::InputNotOpenable, "input-not-openable", noUsableResult, "mend the file's permissions or its name"},
     KindEntry{FindingKind::InputWouldBeCreatedEmpty, "input-would-be-created-empty", noUsableResult, "put the file in place or mend its name"},
@@ -41,6 +44,7 @@ constexpr std::array kinds{
     KindEntry{FindingKind::RepeatCountsOrPairs, "repeat-counts-or-pairs", warning, "write each value in full if r*value was not meant"},
     KindEntry{FindingKind::ResultFileLeftStale, "result-file-left-stale", noUsableResult, "mend what stops the run, or remove the old result file"},
     KindEntry{FindingKind::ResultFileLinkElsewhere, "result-file-link-elsewhere", warning, "replace the link by a file in the run directory"},
+    KindEntry{FindingKind::ResultFileLocked, "result-file-locked", noUsableResult, "let the program that holds the lock finish first"},
     KindEntry{FindingKind::ResultFileNotCurrent, "result-file-not-current", warning, "run again: the result file is not what its inputs give"},
     KindEntry{FindingKind::ResultFileNotWritable, "result-file-not-writable", noUsableResult, "give the run write access to the result file"},
     KindEntry{FindingKind::ResultFileReadOnly, "result-file-read-only", noUsableResult, "give the run write access to the result file"},
@@ -75,6 +79,9 @@ constexpr bool tableInOrder() {
   return true;
 }
 static_assert(tableInOrder(), "the kinds' table follows the enumeration, in the order of the names");
+// The last kind is the table's last entry: every kind has one.
+static_assert(static_cast<std::size_t>(FindingKind::ValuesLeftUnchanged) + 1 == kinds.size(),
+              "every kind has its entry, ValuesLeftUnchanged the last");
 
 }  // namespace
 

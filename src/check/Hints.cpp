@@ -1,5 +1,7 @@
 #include "check/Hints.h"
 
+#include <sys/stat.h>
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -19,7 +21,12 @@ std::string nearNamesOf(const FileFacts& file, bool eventFile) {
   const std::string base = slash == std::string::npos ? file.accessPath : file.accessPath.substr(slash + 1);
   const std::vector<std::string> names = directoryEntries(folder);
   std::string told;
-  const std::vector<std::string> near = nearNames(base, names);
+  // A name an earlier run created empty is no file to mean.
+  std::vector<std::string> near = nearNames(base, names);
+  std::erase_if(near, [&](const std::string& name) {
+    struct stat info {};
+    return ::stat((folder + "/" + name).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0;
+  });
   if (!near.empty()) told = fmt::format("did you mean {}? ", fmt::join(near, " or "));
   if (eventFile) {
     const std::vector<int> runs = eventFileRunNumbers(names);
@@ -38,7 +45,9 @@ bool mendedByAnotherName(FindingKind kind) {
     case FindingKind::InputWouldBeCreatedEmpty:
     case FindingKind::InputDirectoryMissing:
     case FindingKind::InputIsDirectory:
-    case FindingKind::InputNameRefused:
+    case FindingKind::InputNameHasAsterisk:
+    case FindingKind::InputNameLinkLoop:
+    case FindingKind::InputNameTooLong:
       return true;
     default:
       return false;

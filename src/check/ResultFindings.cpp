@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "check/FileFindings.h"
 #include "check/FindingKinds.h"
 #include "check/ResultComparison.h"
 #include "check/Wording.h"
@@ -91,14 +92,18 @@ ResultFileFacts resultAtTheEnd(std::vector<Finding>& out, const FileFacts& file,
   if (outcome == OutcomeKind::Undetermined) {
     result.fate = ResultFate::Undetermined;
   } else if (walked.opened != nullptr && walked.opened->failure) {
-    std::string what = file.state == FileState::Directory ? fmt::format("{} is a directory", file.name)
-                       : file.state == FileState::NoAccess
-                           ? fmt::format("{} can be neither written nor created", file.name)
-                       : file.state == FileState::Locked ? fmt::format("another program holds a lock on {}", file.name)
-                                                         : fmt::format("{} cannot be opened", file.name);
-    out.push_back(makeFinding(FindingKind::ResultFileNotWritable, place, std::move(what),
-                              fmt::format("end with status {} after reading both inputs",
-                                          walked.opened->failure->message)));
+    std::string runWould =
+        fmt::format("end with status {} after reading both inputs", walked.opened->failure->message);
+    if (file.state == FileState::Locked) {
+      lockedFileFinding(out, FindingKind::ResultFileLocked, file, std::move(runWould));
+    } else {
+      out.push_back(makeFinding(FindingKind::ResultFileNotWritable, place,
+                                file.state == FileState::Directory ? fmt::format("{} is a directory", file.name)
+                                : file.state == FileState::NoAccess
+                                    ? fmt::format("{} can be neither written nor created", file.name)
+                                    : fmt::format("{} cannot be opened", file.name),
+                                std::move(runWould)));
+    }
     result.fate = file.exists ? ResultFate::LeftAsItIs : ResultFate::NotCreated;
   } else if (const RunFailed* failed = std::get_if<RunFailed>(&end)) {
     if (failed->failure.message == message::writeToReadOnly) {

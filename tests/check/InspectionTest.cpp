@@ -193,7 +193,7 @@ TEST(InputFileTest, EachStateGivesTheRunsOutcome) {
        "input-is-directory", OutcomeKind::QuietStop},
       {"empty path", [](const TempDir&) {}, "", 17, "ship-path-empty", OutcomeKind::QuietStop},
       {"blank path", [](const TempDir&) {}, "     ", 17, "ship-path-empty", OutcomeKind::QuietStop},
-      {"asterisk", [](const TempDir&) {}, "cruise*.dat", 17, "input-name-refused", OutcomeKind::QuietStop},
+      {"asterisk", [](const TempDir&) {}, "cruise*.dat", 17, "input-name-has-asterisk", OutcomeKind::QuietStop},
       {"run number 1000", [](const TempDir&) {}, "cruise017.dat", 1000, "run-number-out-of-range",
        OutcomeKind::QuietStop},
       {"run number -3", [](const TempDir&) {}, "cruise017.dat", -3, "run-number-out-of-range",
@@ -1008,6 +1008,106 @@ TEST(SilentFaultTest, EachAWarningAtItsPlace) {
     EXPECT_EQ(finding->place->line, c.line);
     EXPECT_NE(finding->message.find(c.said), std::string::npos) << finding->message;
   }
+}
+
+// Hints that fit the cause: who holds a lock, where the system says; a
+// link loop, an over-long name and a '*' each a kind of its own; a file an
+// earlier run left empty is no near name.
+TEST(HintTest, EachFitsItsCause) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    const char* locked;  // the file another process locks, or nullptr
+    Lock lock;
+    const char* kind;
+    const char* said;  // a part of the message, "" for none
+    const char* hint;  // a part of the hint, "" for none; "PID": the holder's process
+  };
+  const auto ship = [](std::string path) {
+    return [path](const TempDir& d) { writeFile(d.file("mom.inp"), "title\n17\n" + path + "\n"); };
+  };
+  const Case cases[] = {
+      {"a record lock on the ship file", [](const TempDir&) {}, "cruise017.dat", Lock::RecordWrite, "input-locked",
+       "PID", "let process PID"},
+      {"a description lock on the ship file", [](const TempDir&) {}, "cruise017.dat", Lock::DescriptionWrite,
+       "input-locked", "another program holds a lock", "let the program that holds the lock finish first"},
+      {"a record lock on the result file",
+       [](const TempDir& d) { writeFile(d.file("shipcr017.dat"), "old\r\n"); }, "shipcr017.dat", Lock::RecordRead,
+       "result-file-locked", "PID", "let process PID"},
+      {"a loop of links",
+       [](const TempDir& d) {
+         fs::create_symlink("b.dat", d.file("a.dat"));
+         fs::create_symlink("a.dat", d.file("b.dat"));
+         writeFile(d.file("mom.inp"), "title\n17\na.dat\n");
+       },
+       nullptr, Lock::None, "input-name-link-loop", "loop", "point the link"},
+      {"a '*'", ship("cruise*.dat"), nullptr, Lock::None, "input-name-has-asterisk", "'*'", "remove the '*'"},
+      {"a near name left empty by an earlier run",
+       [](const TempDir& d) {
+         fs::rename(d.file("cruise017.dat"), d.file("cruise17.dat"));
+         writeFile(d.file("cruise017.dat"), "");
+         writeFile(d.file("mom.inp"), "title\n17\ncruise0017.dat\n");
+       },
+       nullptr, Lock::None, "input-would-be-created-empty", "", "did you mean cruise17.dat?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeSmallRun(dir);
+    c.prepare(dir);
+    LockHolder holder(c.lock, c.locked != nullptr ? std::vector<std::string>{dir.file(c.locked)}
+                                                  : std::vector<std::string>{});
+    const CheckReport report = inspectRunDirectory(dir.path());
+    const Finding* finding = findingOf(report, c.kind);
+    ASSERT_NE(finding, nullptr);
+    const auto withPid = [&](std::string text) {
+      const std::size_t at = text.find("PID");
+      if (at != std::string::npos) text.replace(at, 3, std::to_string(holder.pid()));
+      return text;
+    };
+    EXPECT_NE(finding->message.find(withPid(c.said)), std::string::npos) << finding->message;
+    EXPECT_NE(finding->hint.find(withPid(c.hint)), std::string::npos) << finding->hint;
+    EXPECT_EQ(finding->hint.find("cruise017.dat?"), std::string::npos) << finding->hint;
+  }
+}
+
+// A lease another process holds on an input: the run's open would wait for
+// the system to break it.
+TEST(HintTest, ALeaseOnAnInputIsAWarning) {
+  TempDir dir;
+  writeSmallRun(dir);
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t holder = forkOrFail();
+  if (holder == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    const int fd = ::open(dir.file("cruise017.dat").c_str(), O_RDONLY);
+    const char held = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 1 : 0;
+    if (::write(ready[1], &held, 1) != 1) ::_exit(1);
+    char ignored;
+    while (::read(release[0], &ignored, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ::close(ready[0]);
+  if (held == 1) {
+    const CheckReport report = inspectRunDirectory(dir.path());
+    const Finding* leased = findingOf(report, "input-leased");
+    ASSERT_NE(leased, nullptr);
+    EXPECT_NE(leased->message.find("process " + std::to_string(holder)), std::string::npos) << leased->message;
+    EXPECT_NE(leased->runWould.find("lease-break-time"), std::string::npos) << leased->runWould;
+    EXPECT_EQ(checkExitStatus(report), checkWarnings);
+  }
+  ::close(release[1]);
+  EXPECT_EQ(waitFor(holder), 0);
+  if (held != 1) GTEST_SKIP() << "no lease could be taken here";
 }
 
 // An input linked to a pseudo-file: the check reports it and reads none
