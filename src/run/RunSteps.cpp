@@ -18,12 +18,6 @@ RunEnd closingAll(RunFiles& files, RunEnd end) {
   return end;
 }
 
-Failure outOfMemory() {
-  Failure failure;
-  failure.message = message::outOfMemory;
-  return failure;
-}
-
 // One result line for each of `count` events, in order.
 template <typename RowOf>
 std::optional<Failure> writeResultLines(RunFiles& files, int count, RowOf rowOf) {
