@@ -42,11 +42,11 @@ EventFacts eventAt(int line, double day, bool primary, bool secondary, EventPlac
 CheckReport handMadeReport(double from, double to, int gaps) {
   CheckReport report;
   report.runDirectory = "/data/run <17> & co";
-  report.findings.push_back(Finding{Severity::Stop, "run-number-out-of-range", Place{"mom.inp", 2, 1},
+  report.findings.push_back(Finding{Severity::Error, "run-number-out-of-range", Place{"mom.inp", 2, 1},
                                     "run number 1000 is outside 0 to 999", "stop quietly"});
   report.findings.push_back(
       Finding{Severity::Warning, "input-would-be-created-empty", Place{"times017.dat", {}, {}}, "missing", "create it"});
-  report.findings.push_back(Finding{Severity::Info, "gap-longer-than-window", std::nullopt, "a gap", "no match"});
+  report.findings.push_back(Finding{Severity::Note, "gap-longer-than-window", std::nullopt, "a gap", "no match"});
   report.config = ConfigFacts{1000, Place{"mom.inp", 2, 1}, "***", "cruise.dat", false, "", 0};
   FileFacts file;
   file.role = FileRole::ShipData;
@@ -97,7 +97,7 @@ TEST(JsonRenderTest, ParsesAndFollowsTheSchema) {
     const std::string text = renderJson(report, events, "9.9.9");
     EXPECT_TRUE(followsTheSchema(text));
     const auto json = nlohmann::json::parse(text);
-    EXPECT_EQ(json["schema"], "shipmatch-check/1");
+    EXPECT_EQ(json["schema"], "shipmatch-check/2");
     EXPECT_EQ(json["checkerVersion"], "9.9.9");
     EXPECT_EQ(json["runDirectory"], report.runDirectory);
     EXPECT_EQ(json["verdict"]["exitStatus"], checkRunStops);
@@ -112,7 +112,7 @@ TEST(JsonRenderTest, ParsesAndFollowsTheSchema) {
     EXPECT_EQ(json["outcome"]["resultFile"]["firstDifference"]["eventPlace"]["line"], 3);
     const auto& findings = json["findings"];
     ASSERT_EQ(findings.size(), 3u);
-    EXPECT_EQ(findings[0]["severity"], "stop");
+    EXPECT_EQ(findings[0]["severity"], "error");
     EXPECT_EQ(findings[0]["place"]["line"], 2);
     EXPECT_TRUE(findings[1]["place"]["line"].is_null());
     EXPECT_TRUE(findings[2]["place"].is_null());
@@ -156,10 +156,10 @@ TEST(TextRenderTest, FindingLinesPlacesAndVerdict) {
   const CheckReport report = handMadeReport(201.25, 201.55, 1);
   const std::string plain = renderText(report, TextOptions{false, true});
   EXPECT_EQ(plain.find('\x1b'), std::string::npos);
-  EXPECT_NE(plain.find("mom.inp:2:1: stop: run-number-out-of-range: run number 1000 is outside 0 to 999 -- run "
+  EXPECT_NE(plain.find("mom.inp:2:1: error: run-number-out-of-range: run number 1000 is outside 0 to 999 -- run "
                        "would stop quietly\n"),
             std::string::npos);
-  EXPECT_NE(plain.find("\ninfo: gap-longer-than-window: a gap -- run would no match\n"), std::string::npos);
+  EXPECT_NE(plain.find("\nnote: gap-longer-than-window: a gap -- run would no match\n"), std::string::npos);
   EXPECT_NE(plain.find("the run would print (then a traceback):\n  forrtl: severe (59)"), std::string::npos);
   EXPECT_NE(plain.find("before the series"), std::string::npos);
   EXPECT_NE(plain.find("\nper event:\n"), std::string::npos);
@@ -168,10 +168,10 @@ TEST(TextRenderTest, FindingLinesPlacesAndVerdict) {
             std::string::npos);
   const std::string lastLine = plain.substr(plain.rfind('\n', plain.size() - 2) + 1);
   EXPECT_EQ(lastLine, "verdict: " + verdictSentence(report) + "\n");
-  EXPECT_EQ(verdictSentence(report), "1 stop, 1 warning, 1 note: the run would fail (status 59)");
+  EXPECT_EQ(verdictSentence(report), "1 error, 1 warning, 1 note: the run would fail (status 59)");
 
   const std::string coloured = renderText(report, TextOptions{true, false});
-  EXPECT_NE(coloured.find("\x1b[1;31mstop\x1b[0m"), std::string::npos);
+  EXPECT_NE(coloured.find("\x1b[1;31merror\x1b[0m"), std::string::npos);
 }
 
 TEST(ShownTextTest, ControlBytesAreEscapedAndLongTextsCut) {
@@ -208,11 +208,11 @@ TEST(TextRenderTest, PlacesOrderBoundsAndEscapes) {
   report.runDirectory = "/data/run017";
   const auto at = [](const char* file, int line) { return Place{file, line, {}}; };
   report.findings.push_back(Finding{Severity::Warning, "late", at("times017.dat", 9), "m", "w"});
-  report.findings.push_back(Finding{Severity::Info, "early", at("times017.dat", 2), "m", "w"});
-  report.findings.push_back(Finding{Severity::Info, "elsewhere", at("/abs/ship.dat", 1), "m", "w"});
-  report.findings.push_back(Finding{Severity::Info, "config", at("mom.inp", 3), "\"\x1b]0;owned\x07\r\" read", "w"});
+  report.findings.push_back(Finding{Severity::Note, "early", at("times017.dat", 2), "m", "w"});
+  report.findings.push_back(Finding{Severity::Note, "elsewhere", at("/abs/ship.dat", 1), "m", "w"});
+  report.findings.push_back(Finding{Severity::Note, "config", at("mom.inp", 3), "\"\x1b]0;owned\x07\r\" read", "w"});
   for (int line = 10; line < 1010; ++line) {
-    report.findings.push_back(Finding{Severity::Info, "refused", at("ship.dat", line), "m", "w"});
+    report.findings.push_back(Finding{Severity::Note, "refused", at("ship.dat", line), "m", "w"});
   }
   report.config = ConfigFacts{17, at("mom.inp", 2), "017", "\x1b[31mship\r.dat", false, "", 0};
   const std::string text = renderText(report, TextOptions{false, false, "run017/"});
@@ -221,8 +221,8 @@ TEST(TextRenderTest, PlacesOrderBoundsAndEscapes) {
     EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte != 0x7f)) << static_cast<int>(byte);
   }
   const std::vector<std::string> inOrder = {
-      "run017/times017.dat:2: info: early", "run017/times017.dat:9: warning: late", "/abs/ship.dat:1: info: elsewhere",
-      "run017/mom.inp:3: info: config: \"\\x1b]0;owned\\x07\\r\" read", "run017/ship.dat:10:", "run017/ship.dat:14:",
+      "run017/times017.dat:2: note: early", "run017/times017.dat:9: warning: late", "/abs/ship.dat:1: note: elsewhere",
+      "run017/mom.inp:3: note: config: \"\\x1b]0;owned\\x07\\r\" read", "run017/ship.dat:10:", "run017/ship.dat:14:",
       "refused: 995 more finding(s) of this kind, not listed\n",
       "ship data path \"\\x1b[31mship\\r.dat\" (run number at run017/mom.inp:2)"};
   std::size_t from = 0;
@@ -314,7 +314,7 @@ TEST(SvgRenderTest, HugeTimesAndStraysKeepTheAxis) {
   EXPECT_EQ(svg.find(">-0<"), std::string::npos);
   EXPECT_NE(svg.find(">day 201</text>"), std::string::npos);  // the axis is of the cruise, not of day -1 on
   EXPECT_NE(svg.find("<title>line 1, tag 1, "), std::string::npos);
-  EXPECT_NE(svg.find("the run would fail (status 59) at mom.inp:2:1: run number 1000"), std::string::npos);
+  EXPECT_NE(svg.find(">error: mom.inp:2:1: run number 1000 is outside 0 to 999"), std::string::npos);
 }
 
 TEST(SvgRenderTest, AnEmptyReportStillMakesAPicture) {
