@@ -102,7 +102,7 @@ std::vector<HeadlineLine> headlineOf(const CheckReport& report, double width) {
     const std::array<int, 3> counts = countFindings(report);
     const int more = std::accumulate(counts.begin(), counts.end(), 0) - static_cast<int>(shown);
     if (more > 0) {
-      lines.add(fmt::format("and {} more: the text report lists them", plural(more, "finding", "findings")),
+      lines.add(fmt::format("and {} more {}: the text report lists them", more, more == 1 ? "finding" : "findings"),
                 bodyStyle, "#555", 1, false);
     }
   }
