@@ -57,14 +57,20 @@ std::string plural(int count, std::string_view one, std::string_view many) {
 // "52 of 80 events unmatched; records: 4320 read, 4300 kept, 20 rejected".
 std::string countsText(const CheckReport& report) {
   std::string text;
-  if (report.eventsSummary) {
-    const EventsSummary& events = *report.eventsSummary;
-    const auto byOneTime = std::count_if(report.events.begin(), report.events.end(), [](const EventFacts& event) {
-      return event.matchedByPrimary != event.matchedBySecondary;
-    });
-    text = fmt::format("{} of {} unmatched", events.unmatched, plural(events.eventsRead, "event", "events"));
+  const auto byOneTime = std::count_if(report.events.begin(), report.events.end(), [](const EventFacts& event) {
+    return event.matchedByPrimary != event.matchedBySecondary;
+  });
+  if (report.eventsSummary || !report.events.empty()) {
+    // On a failure the events read are shown without a summary: counted here.
+    const int read = report.eventsSummary ? report.eventsSummary->eventsRead : static_cast<int>(report.events.size());
+    const auto unmatched =
+        report.eventsSummary ? report.eventsSummary->unmatched
+                             : std::count_if(report.events.begin(), report.events.end(), [](const EventFacts& event) {
+                                 return !event.matchedByPrimary && !event.matchedBySecondary;
+                               });
+    text = fmt::format("{} of {} unmatched", unmatched, plural(read, "event", "events"));
     if (byOneTime > 0) text += fmt::format(", {} matched by one time only", byOneTime);
-    if (events.capacityReached) text += ", more not read (capacity)";
+    if (report.eventsSummary && report.eventsSummary->capacityReached) text += ", more not read (capacity)";
   } else {
     text = "events not read";
   }
