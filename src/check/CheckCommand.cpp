@@ -23,10 +23,10 @@
 namespace shipmatch::check {
 namespace {
 
-constexpr const char* description =
-    "Tells what a shipmatch run in each DIR would do and why, without touching anything there.\n"
-    "Exit status: 0 nothing to fix, 1 warnings, 2 the run would stop quietly or fail,\n"
-    "3 usage error or the check could not run; for several DIRs the worst of them.";
+std::string description() {
+  return "Tells what a shipmatch run in each DIR would do and why, without touching anything there.\n" +
+         exitStatusHelp();
+}
 
 // Lists at least this long show a progress line on a terminal.
 constexpr std::size_t progressFrom = 10;
@@ -158,10 +158,10 @@ int checkSingle(const Options& options, std::ostream& out, std::ostream& err, bo
 int runCheckCommand(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                     const Terminal& terminal) {
   Options options;
-  CLI::App app(description, "shipmatch-check");
+  CLI::App app(description(), "shipmatch-check");
   app.add_option("DIR", options.directories, "the run directories (default: the current directory)");
   app.add_flag("--json", options.json,
-               "the report as JSON (schema shipmatch-check/1); for several DIRs one line of JSON each");
+               fmt::format("the report as JSON (schema {}); for several DIRs one line of JSON each", jsonSchema));
   app.add_flag("-e,--events", options.events, "add the per-event table (one DIR, or with --json)");
   app.add_option("-s,--svg", options.svgFile, "write a picture of the series and the events to FILE (one DIR)")
       ->type_name("FILE");

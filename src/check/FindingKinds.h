@@ -10,9 +10,10 @@
 //                      value or path, capacity cuts, events beyond the series
 //                      outnumbering those matched, a result file that
 //                      differs from its inputs).
-//   no usable result (exit 2): the run fails, stops quietly, writes no line
-//                      (an older result file stays), overwrites one of its
-//                      own inputs, or gives every event the missing marker.
+//   error    (exit 2): no usable fresh result: the run fails, stops
+//                      quietly, writes no line (an older result file
+//                      stays), overwrites one of its own inputs, or gives
+//                      every event the missing marker.
 #pragma once
 
 #include <optional>
@@ -26,7 +27,7 @@ namespace shipmatch::check {
 struct KindEntry {
   FindingKind kind;
   std::string_view name;  // stable, kebab-case: "gap-longer-than-window"
-  Severity severity;      // Info: note; Warning; Stop: no usable result
+  Severity severity;      // Error: no usable result
   std::string_view whatToDo;
 };
 

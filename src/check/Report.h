@@ -10,7 +10,10 @@
 
 namespace shipmatch::check {
 
-enum class Severity { Info, Warning, Stop };  // Stop: the run would stop quietly or fail
+// As compilers name them. A note leaves the result usable; a warning marks
+// a result likely not all that was meant; an error means no usable fresh
+// result (the run fails, stops quietly, or completes with a result of no use).
+enum class Severity { Note, Warning, Error };
 
 // Every kind of finding, in the alphabetical order of the names the reports
 // show (check/FindingKinds.h gives each its name, severity and what to do).
@@ -82,7 +85,7 @@ struct Place {
 };
 
 struct Finding {
-  Severity severity = Severity::Info;
+  Severity severity = Severity::Note;
   FindingKind kind = FindingKind::CheckCannotRead;  // shown by its stable kebab-case name
   std::optional<Place> place;
   std::string message;   // what is wrong

@@ -41,7 +41,7 @@ void compareWithHeld(std::vector<Finding>& out, ResultFileFacts& result, const F
                      const ResultWalked& walked) {
   const UnitPrediction* opened = walked.opened;
   if (!file.exists || file.state != FileState::Regular || opened == nullptr || opened->open.type != S_IFREG) return;
-  const std::optional<std::string> held = readHeld(opened->open.opened.handle, walked.written.size() + 1);
+  const std::optional<std::string> held = readHeld(opened->open.view.get(), walked.written.size() + 1);
   if (!held) return;
   const ResultComparison comparison =
       compareResultFile(LinesWritten{walked.written, walked.eventLines, walked.eventFile}, *held);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "check/Report.h"
-#include "records/Units.h"
+#include "prediction/UnitPrediction.h"
 #include "run/RunSteps.h"
 
 namespace shipmatch::check {

@@ -105,7 +105,7 @@ RecordFile textReader(int unit, const std::string& name, std::string_view text) 
 
 // A failed open as the run's message for it tells it, and what was found.
 FileState stateOfFailure(const UnitPrediction& prediction) {
-  const platform::PredictedOpen& open = prediction.open;
+  const PredictedOpen& open = prediction.open;
   if (open.lockedByOther || open.lockedByOwnFile) return FileState::Locked;
   switch (prediction.failure->message) {
     case message::fileNotFound: return FileState::MissingDirectory;
@@ -119,14 +119,14 @@ FileState stateOfFailure(const UnitPrediction& prediction) {
 
 FileFacts factsOf(FileRole role, std::string_view name, const UnitPrediction& prediction,
                   const std::string& runDirectory) {
-  const platform::PredictedOpen& open = prediction.open;
+  const PredictedOpen& open = prediction.open;
   FileFacts facts;
   facts.role = role;
   facts.name = cleanUnitName(name);
   facts.resolvedName = prediction.resolvedName;
   facts.accessPath = facts.resolvedName.starts_with('/') ? facts.resolvedName : runDirectory + "/" + facts.resolvedName;
   facts.symbolicLink = open.symbolicLink;
-  facts.readOnly = open.opened.readOnly;
+  facts.readOnly = open.readOnly;
   if (prediction.nameRefused || facts.name.empty()) {
     facts.state = FileState::RefusedName;
   } else if (prediction.failure) {
@@ -165,35 +165,29 @@ RunDirectoryView::RunDirectoryView(const std::string& directory, std::optional<s
   folder_.path = path_;
 }
 
-RunDirectoryView::~RunDirectoryView() {
-  for (std::optional<UnitPrediction>& prediction : opens_) {
-    if (prediction) platform::releasePrediction(prediction->open);
-  }
-  ::close(folder_.descriptor);
-}
+RunDirectoryView::~RunDirectoryView() { ::close(folder_.descriptor); }
 
 std::optional<Failure> RunDirectoryView::open(RunFile file, std::string_view name) {
   std::optional<UnitPrediction>& prediction = opens_[slot(file)];
-  if (prediction) platform::releasePrediction(prediction->open);
   prediction = predictUnitOpen(unitOf(file), name, useOf(file), folder_, own_);
   if (prediction->failure) return prediction->failure;
-  const platform::PredictedOpen& opened = prediction->open;
+  const PredictedOpen& opened = prediction->open;
   // Only regular files are read: a pipe's open waits for its other end, a
   // device or a pseudo-file gives what is not there to be looked at (some
   // are used up as they are read).
   if (opened.type != S_IFREG) return stopAt(file, stateOfType(opened.type));
-  if (opened.opened.handle != platform::invalidHandle && onPseudoFileSystem(opened.opened.handle)) {
+  if (opened.view.valid() && onPseudoFileSystem(opened.view.get())) {
     return stopAt(file, FileState::Other);
   }
-  if (opened.opened.regularFile) {
-    own_.held.push_back({opened.identity, !opened.opened.readOnly});
+  if (opened.regularFile) {
+    own_.held.push_back({opened.identity, !opened.readOnly});
     if (opened.created) own_.created.push_back(opened.identity);
   }
   if (useOf(file) == platform::OpenUse::Write) {
     // The run's record file, connected as the open would connect it, for
     // the refusal of a write; it writes nothing here.
     platform::OpenedFile target;
-    target.readOnly = opened.opened.readOnly;
+    target.readOnly = opened.readOnly;
     target.regularFile = true;
     readers_[slot(file)] = RecordFile(unitOf(file), prediction->resolvedName, target, nullptr);
   }
@@ -234,9 +228,9 @@ void RunDirectoryView::expectLines(std::size_t lines) {
 std::optional<Failure> RunDirectoryView::close(RunFile file) noexcept {
   readers_[slot(file)] = RecordFile{};
   if (const std::optional<UnitPrediction>& prediction = opens_[slot(file)]) {
-    const platform::FileIdentity& identity = prediction->open.identity;
+    const FileIdentity& identity = prediction->open.identity;
     const auto held = std::find_if(own_.held.begin(), own_.held.end(),
-                                   [&](const platform::OwnFiles::Held& h) { return h.identity == identity; });
+                                   [&](const OwnFiles::Held& h) { return h.identity == identity; });
     if (held != own_.held.end()) own_.held.erase(held);
   }
   return std::nullopt;
@@ -255,10 +249,8 @@ const UnitPrediction* RunDirectoryView::opened(RunFile file) const {
 
 FileFacts RunDirectoryView::facts(RunFile file, FileRole role, std::string_view name) const {
   if (const UnitPrediction* prediction = opened(file)) return factsOf(role, name, *prediction, path_);
-  UnitPrediction now = predictUnitOpen(unitOf(file), name, useOf(file), folder_, platform::OwnFiles{});
-  FileFacts facts = factsOf(role, name, now, path_);
-  platform::releasePrediction(now.open);
-  return facts;
+  const UnitPrediction now = predictUnitOpen(unitOf(file), name, useOf(file), folder_, OwnFiles{});
+  return factsOf(role, name, now, path_);
 }
 
 void relateSameFiles(std::vector<FileFacts>& files) {

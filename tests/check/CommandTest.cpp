@@ -116,7 +116,7 @@ TEST(CommandTest, SeveralDirectoriesInTheOrderGiven) {
       EXPECT_EQ(line.rfind(each + ": exit ", 0), 0u) << line;
     }
     EXPECT_NE(text.out.find(bare + ": exit 2: "), std::string::npos);
-    EXPECT_NE(text.out.find("; first: " + bare + "/mom.inp: stop: run-config-missing"), std::string::npos);
+    EXPECT_NE(text.out.find("; first: " + bare + "/mom.inp: error: run-config-missing"), std::string::npos);
     EXPECT_NE(text.out.find(missing + ": exit 3: "), std::string::npos);
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_EQ(line.rfind(fmt::format("checked 5 directories: {} would complete clean, {} with warnings, 2 give no "
