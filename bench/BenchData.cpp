@@ -96,6 +96,19 @@ const std::string& shipDataPath(bool crlf, SeriesOrder order) {
   return found->second;
 }
 
+const std::string& oneLineShipPath(int mebibytes) {
+  static std::map<int, std::string> paths;
+  auto found = paths.find(mebibytes);
+  if (found == paths.end()) {
+    std::string line = "201.25 201.25 14.24 35.148 12.63";
+    const std::size_t size = static_cast<std::size_t>(mebibytes) << 20;
+    while (line.size() + 5 < size) line += " 1.25";
+    line += '\n';
+    found = paths.emplace(mebibytes, scratch().write("ship-one-line-" + std::to_string(mebibytes) + ".dat", line)).first;
+  }
+  return found->second;
+}
+
 const EventTable& fullSizeEvents() {
   static const auto table = [] {
     auto loaded = std::make_unique<EventTable>();

@@ -21,6 +21,10 @@ const GeneratedRun& fullSizeRun(bool crlf, SeriesOrder order = SeriesOrder::Orde
 const std::string& eventTimesPath(bool crlf);
 const std::string& shipDataPath(bool crlf, SeriesOrder order = SeriesOrder::Ordered);
 
+// A ship data file of one line of `mebibytes` MiB: a record's five values
+// and then values no read takes, to the end of the line.
+const std::string& oneLineShipPath(int mebibytes);
+
 // The full-size run's tables, loaded through the loaders on first use.
 const EventTable& fullSizeEvents();
 const ShipSeries& fullSizeSeries(SeriesOrder order = SeriesOrder::Ordered);

@@ -3,8 +3,12 @@
 // as the baseline.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <random>
+#include <vector>
 
 #include "BenchData.h"
 #include "support/FullScanMatch.h"
@@ -66,6 +70,61 @@ void streamSeries(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * series.count);
 }
 BENCHMARK(streamSeries)->Apply(everyShape)->Unit(benchmark::kMillisecond);
+
+// What backs the stream's crowd limit. A record out of order is compared
+// with every event in its reach; with at most crowdLimit events within
+// twice the window anywhere, that is at most crowdLimit comparisons a
+// record, whatever the series: the limit bounds the stream's worst case,
+// a series out of order throughout, to a small multiple of the index's,
+// while records in order cost the stream the same at any crowd. The
+// stream cannot tell records out of order before it has taken them, so the
+// rule looks at the events. The worst case for a crowd: 9000 events
+// spread evenly, `crowd` of them within each twice the window, and 200000
+// records spread evenly over the same days, in time order or shuffled, matched
+// by the stream (the series offered as a run reads it) or by the index (the
+// series stored, as a run then does instead, the index built and every
+// event searched).
+// Arguments: "crowd", "shuffled" 0 or 1, "index" 0 (the stream) or 1.
+void crowdedEvents(benchmark::State& state) {
+  const int crowd = static_cast<int>(state.range(0));
+  const bool shuffled = state.range(1) != 0;
+  const bool byIndex = state.range(2) != 0;
+  auto events = std::make_unique<EventTable>();
+  const double start = 100.0;
+  const double span = eventCapacity * (2 * matchWindow / crowd);
+  for (int i = 0; i < eventCapacity; ++i) {
+    events->rows[static_cast<std::size_t>(events->count++)].eventDay = start + i * (span / eventCapacity);
+  }
+  std::vector<ShipRecord> records;
+  for (int i = 0; i < shipReadLimit; ++i) {
+    const double time = start + (i + 0.5) * (span / shipReadLimit);
+    records.push_back({time, time, 1.0, 2.0, 3.0});
+  }
+  if (shuffled) std::shuffle(records.begin(), records.end(), std::mt19937_64(crowd));
+  auto stored = std::make_unique<ShipSeries>();
+  for (auto _ : state) {
+    if (byIndex) {
+      stored->count = 0;
+      for (const ShipRecord& record : records) stored->rows[static_cast<std::size_t>(stored->count++)] = record;
+      const ShipIndex index = buildShipIndex(*stored);
+      MatchCursor cursor;
+      for (int i = 0; i < events->count; ++i) {
+        MatchRow row = matchEvent(events->rows[static_cast<std::size_t>(i)], *stored, index, cursor);
+        benchmark::DoNotOptimize(&row);
+      }
+    } else {
+      std::optional<StreamMatcher> matcher = StreamMatcher::forEvents(*events);
+      for (const ShipRecord& record : records) matcher->offer(record);
+      matcher->flush();
+      benchmark::DoNotOptimize(&matcher);
+    }
+  }
+  state.counters["streams"] = StreamMatcher::forEvents(*events)->streams() ? 1 : 0;
+}
+BENCHMARK(crowdedEvents)
+    ->ArgNames({"crowd", "shuffled", "index"})
+    ->ArgsProduct({{8, 16, 32, 64, 128, 256, 1024}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // Every event searched from scratch, as for events in no particular order.
 void matchEventsWithoutCursor(benchmark::State& state) {

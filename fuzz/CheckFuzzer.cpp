@@ -35,6 +35,7 @@
 #include "diagnostics/DiagnosticText.h"
 #include "loading/RunConfig.h"
 #include "records/Units.h"
+#include "run/RunObserver.h"
 #include "run/RunSteps.h"
 #include "run/UnitTableFiles.h"
 
@@ -182,16 +183,27 @@ RunOutcome fatal(const Failure& failure) {
   return RunOutcome{check::OutcomeKind::Fatal, failure, 0, 0};
 }
 
+// Counts the ship records the run keeps, streamed or stored.
+class KeptRecords final : public RunObserver {
+ public:
+  void shipRecordRead(int /*read*/, const ShipColumns& /*columns*/, unsigned screenedOut,
+                      const ReadTold& /*read*/) override {
+    if (screenedOut == 0) ++count;
+  }
+  int count = 0;
+};
+
 // The run from its configuration on, from inside the run directory.
 RunOutcome runFrom(const RunConfig& config) {
   UnitTableFiles files;
   RunTables tables;
-  const RunEnd end = runFromConfiguration(files, config, tables);
+  KeptRecords kept;
+  const RunEnd end = runFromConfiguration(files, config, tables, &kept);
   if (const RunFailed* failed = std::get_if<RunFailed>(&end)) return fatal(failed->failure);
   if (std::holds_alternative<RunQuietStop>(end)) {
     return RunOutcome{check::OutcomeKind::QuietStop, std::nullopt, 0, 0};
   }
-  return RunOutcome{check::OutcomeKind::Complete, std::nullopt, tables.events->count, tables.recordsStored};
+  return RunOutcome{check::OutcomeKind::Complete, std::nullopt, tables.events->count, kept.count};
 }
 
 // The last step of a name, however a report spells the folder before it:

@@ -2,8 +2,10 @@
 // input. The bytes before the first 0xFF are the event times file, those
 // after it the ship data file (without a 0xFF both get the whole input).
 // Every match row, of the index and of the stream, must equal the one of a
-// literal scan of the series, and every rendered field must show its value
-// or, only when it cannot, asterisks.
+// literal scan of the series, and so must the records each tells a listener;
+// every rendered field must show its value or, only when it cannot,
+// asterisks. The loaders that tell a listener must load what the run's own
+// load, and end with the same failure, whether they stop there or read on.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -21,6 +23,7 @@
 #include "support/FullScanMatch.h"
 #include "FuzzInput.h"
 #include "loading/EventTable.h"
+#include "loading/TellingLoad.h"
 #include "loading/ShipSeries.h"
 #include "matching/Matcher.h"
 #include "matching/StreamMatcher.h"
@@ -94,9 +97,33 @@ void checkLine(const MatchRow& row) {
   checkFixedField(text.substr(38, 7), row.primaryOffset, -9.9999, 99.9999);
 }
 
+bool sameFailure(const std::optional<Failure>& a, const std::optional<Failure>& b) {
+  if (!a || !b) return !a && !b;
+  return a->message == b->message && a->unit == b->unit && a->line == b->line && a->column == b->column &&
+         a->osError == b->osError;
+}
+
+bool sameNearest(NearestRecord a, NearestRecord b) { return a.row == b.row && sameBits(a.distance, b.distance); }
+
+bool sameNearest(const NearestRecords& a, const NearestRecords& b) {
+  return sameNearest(a.primary, b.primary) && sameNearest(a.secondary, b.secondary);
+}
+
+// Answers every refusal as told to.
+class Listener final : public LoadObserver {
+ public:
+  explicit Listener(AfterRefusal answer) : answer_(answer) {}
+  AfterRefusal valueRefused(const Failure& /*failure*/, std::string_view /*text*/) override { return answer_; }
+
+ private:
+  AfterRefusal answer_;
+};
+
 struct Tables {
   EventTable events;
   ShipSeries series;
+  EventTable toldEvents;
+  ShipSeries toldSeries;
 };
 
 // Allocated once: a fresh ship series for every input would cost more than
@@ -112,6 +139,23 @@ void resetEvents(EventTable& events) {
   events.count = 0;
 }
 
+// The telling loaders over the same file, stopping and reading on: the same
+// failure, and the rows the run's load holds, first.
+template <typename Plain, typename Told, typename SameRows>
+void checkTold(int unit, const std::string& path, const std::optional<Failure>& plainFailure, Plain plainCount,
+               Told told, SameRows sameRows) {
+  for (const AfterRefusal answer : {AfterRefusal::Stop, AfterRefusal::ReadOn}) {
+    Listener listener(answer);
+    if (openUnit(unit, path)) __builtin_trap();
+    const TellingLoadEnd end = told(unitFile(unit), listener);
+    if (closeUnit(unit)) __builtin_trap();
+    check(sameFailure(end.failure, plainFailure));
+    check(answer == AfterRefusal::ReadOn || !end.readOnAsked);
+    const int count = sameRows();
+    check(answer == AfterRefusal::Stop ? count == plainCount() : count >= plainCount());
+  }
+}
+
 void matchAndRender(const EventTable& events, const ShipSeries& series) {
   const ShipIndex index = buildShipIndex(series);
   MatchCursor cursor;
@@ -125,6 +169,11 @@ void matchAndRender(const EventTable& events, const ShipSeries& series) {
     check(sameRow(matchEvent(event, series, index, cursor), expected));
     check(sameRow(matchEvent(event, series, index), expected));
     check(sameRow(stream->matchRow(event, static_cast<std::size_t>(i)), expected));
+    const NearestRecords nearest = fullScanNearest(event.eventDay, series);
+    MatchCursor fresh;
+    check(sameNearest(nearestRecordsOf(event.eventDay, series, findMatchedRows(event.eventDay, series, index, fresh)),
+                      nearest));
+    check(sameNearest(stream->nearestRecords(static_cast<std::size_t>(i)), nearest));
     checkLine(expected);
   }
 }
@@ -151,13 +200,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A syntax or conversion error ends the run with its diagnostic: the next
   // input starts afresh.
   if (openUnit(fuzz::eventUnit, eventFile.path())) __builtin_trap();
-  const bool eventsLoaded = !loadEventTable(unitFile(fuzz::eventUnit), tables.events);
+  const std::optional<Failure> eventFailure = loadEventTable(unitFile(fuzz::eventUnit), tables.events);
   if (closeUnit(fuzz::eventUnit)) __builtin_trap();
-  if (!eventsLoaded) return 0;
+  fuzz::checkTold(
+      fuzz::eventUnit, eventFile.path(), eventFailure, [&] { return tables.events.count; },
+      [&](RecordFile& file, LoadObserver& listener) {
+        fuzz::resetEvents(tables.toldEvents);
+        return loadEventTableTelling(file, tables.toldEvents, listener);
+      },
+      [&] {
+        const auto rows = static_cast<std::size_t>(std::min(tables.events.count, tables.toldEvents.count));
+        fuzz::check(std::memcmp(tables.events.rows.data(), tables.toldEvents.rows.data(), rows * sizeof(EventRecord)) == 0);
+        return tables.toldEvents.count;
+      });
+  if (eventFailure) return 0;
   if (openUnit(fuzz::shipUnit, shipFile.path())) __builtin_trap();
-  const bool seriesLoaded = !loadShipSeries(unitFile(fuzz::shipUnit), tables.series);
+  const std::optional<Failure> shipFailure = loadShipSeries(unitFile(fuzz::shipUnit), tables.series);
   if (closeUnit(fuzz::shipUnit)) __builtin_trap();
-  if (!seriesLoaded) return 0;
+  fuzz::checkTold(
+      fuzz::shipUnit, shipFile.path(), shipFailure, [&] { return tables.series.count; },
+      [&](RecordFile& file, LoadObserver& listener) { return loadShipSeriesTelling(file, tables.toldSeries, listener); },
+      [&] {
+        const auto rows = static_cast<std::size_t>(std::min(tables.series.count, tables.toldSeries.count));
+        fuzz::check(std::memcmp(tables.series.rows.get(), tables.toldSeries.rows.get(), rows * sizeof(ShipRecord)) == 0);
+        return tables.toldSeries.count;
+      });
+  if (shipFailure) return 0;
   fuzz::matchAndRender(tables.events, tables.series);
   return 0;
 }

@@ -27,14 +27,8 @@ namespace shipmatch::check {
 namespace {
 
 std::string description() {
-  std::string text =
-      "Tells what a shipmatch run in each DIR would do and why, without touching anything there.\n"
-      "\n"
-      "Exit status:\n";
-  for (std::size_t status = 0; status < exitStatusMeanings.size(); ++status) {
-    text += fmt::format("  {}  {}\n", status, exitStatusMeanings[status]);
-  }
-  return text + fmt::format("{}\n{}", severalDirectoriesStatus, listStatus);
+  return "Tells what a shipmatch run in each DIR would do and why, without touching anything there.\n" +
+         exitStatusHelp() + fmt::format("\n  {}.", listStatus);
 }
 
 // The states --list selects by, each from the check's exit status and the
@@ -283,7 +277,7 @@ int runCheckCommand(int argc, const char* const* argv, std::ostream& out, std::o
   CLI::App app(description(), "shipmatch-check");
   app.add_option("DIR", options.directories, "the run directories (default: the current directory)");
   app.add_flag("--json", options.json,
-               "the report as JSON (schema shipmatch-check/1); for several DIRs one line of JSON each");
+               fmt::format("the report as JSON (schema {}); for several DIRs one line of JSON each", jsonSchema));
   app.add_flag("-e,--events", options.events, "add the per-event table (one DIR, or with --json)");
   app.add_option("-s,--svg", options.svgFile, "write a picture of the series and the events to FILE (one DIR)")
       ->type_name("FILE");

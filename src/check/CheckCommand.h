@@ -1,7 +1,6 @@
 // The command line of shipmatch-check: options, output and exit status.
 #pragma once
 
-#include <array>
 #include <iosfwd>
 #include <string_view>
 
@@ -13,16 +12,9 @@ struct Terminal {
   bool errorIsTerminal = false;  // a progress line may go there
 };
 
-// What each exit status means, indexed by the status: the words --help
-// gives, and the manual page and the README repeat.
-inline constexpr std::array<std::string_view, 4> exitStatusMeanings{
-    "nothing to fix: the run would write a fresh result from usable data (notes may remain)",
-    "warnings: the run would write a fresh result, but some of it is likely not what was meant",
-    "no usable fresh result: the run would fail or stop quietly, or what it writes would not be usable",
-    "usage error, or the check could not run or could not write its report",
-};
-inline constexpr std::string_view severalDirectoriesStatus = "For several DIRs, the worst of their statuses.";
-inline constexpr std::string_view listStatus = "With --list: 0 once the list is written, whatever it holds; else 3.";
+// The exit status of --list, in the words of --help, the man page and the
+// README alike (after the statuses of check/Verdict).
+inline constexpr std::string_view listStatus = "with --list: 0 once the list is written, whatever it holds; else 3";
 
 // Runs the checker with `argv` (argv[0] the program name); writes the report
 // to `out`, usage errors and the progress line to `err`. Gives the exit status.

@@ -6,9 +6,9 @@
 namespace shipmatch::check {
 namespace {
 
-constexpr Severity note = Severity::Info;
+constexpr Severity note = Severity::Note;
 constexpr Severity warning = Severity::Warning;
-constexpr Severity noUsableResult = Severity::Stop;
+constexpr Severity noUsableResult = Severity::Error;
 
 constexpr std::array kinds{
     FindingKind{"check-cannot-read", warning, "give the checker read access to the file, or check as its owner"},

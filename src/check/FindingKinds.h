@@ -8,9 +8,10 @@
 //                      meant (decimal commas, logical words, values left
 //                      unchanged, a cut value or path, capacity cuts, a
 //                      result file that differs from its inputs).
-//   no usable result (exit 2): the run fails, stops quietly, writes no line
-//                      (an older result file stays), overwrites one of its
-//                      own inputs, or gives every event the missing marker.
+//   error    (exit 2): no usable fresh result: the run fails, stops
+//                      quietly, writes no line (an older result file
+//                      stays), overwrites one of its own inputs, or gives
+//                      every event the missing marker.
 #pragma once
 
 #include <optional>
@@ -23,7 +24,7 @@ namespace shipmatch::check {
 
 struct FindingKind {
   std::string_view kind;
-  Severity severity;  // Info: note; Warning; Stop: no usable result
+  Severity severity;  // Error: no usable result
   std::string_view whatToDo;
 };
 

@@ -6,6 +6,7 @@
 
 #include "check/FindingList.h"
 #include "check/ReportNames.h"
+#include "check/ShownText.h"
 #include "check/Verdict.h"
 #include "check/Wording.h"
 
@@ -94,7 +95,8 @@ Json config(const std::optional<ConfigFacts>& config) {
               {"runCode", config->runCode},
               {"shipPath", config->shipPath},
               {"shipPathCut", config->shipPathCut},
-              {"shipPathCutText", config->shipPathCutText},
+              {"shipPathCutText", cutRawText(config->shipPathCutText)},
+              {"shipPathCutLength", characterCount(config->shipPathCutText)},
               {"shipPathTrailingBlanks", config->shipPathTrailingBlanks}};
 }
 
@@ -151,6 +153,14 @@ Json event(const EventFacts& event) {
               {"secondary", placement(event.secondary)}};
 }
 
+Json severityCounts(const std::array<int, 3>& counts) {
+  Json named = Json::object();
+  for (const Severity severity : {Severity::Note, Severity::Warning, Severity::Error}) {
+    named[std::string(severityName(severity))] = counts[static_cast<std::size_t>(severity)];
+  }
+  return named;
+}
+
 }  // namespace
 
 std::string renderJson(const CheckReport& report, bool events, std::string_view checkerVersion, bool oneLine) {
@@ -158,12 +168,15 @@ std::string renderJson(const CheckReport& report, bool events, std::string_view 
   const FindingList listedFindings = listFindings(report);
   Json findings = Json::array();
   for (const Finding* finding : listedFindings.listed) {
+    // Quoted text from the files is cut as the text report cuts it: a token
+    // of a megabyte gives a line, not a megabyte.
     findings.push_back(Json{{"severity", severityName(finding->severity)},
                             {"kind", finding->kind},
                             {"place", place(finding->place)},
-                            {"message", finding->message},
-                            {"runWould", finding->runWould},
-                            {"hint", finding->hint},
+                            {"message", boundedMessage(finding->message)},
+                            {"quotedLengths", quotedLengths(finding->message)},
+                            {"runWould", boundedMessage(finding->runWould)},
+                            {"hint", boundedMessage(finding->hint)},
                             {"hintPlace", place(finding->hintPlace)}});
   }
   Json notListed = Json::array();
@@ -179,7 +192,7 @@ std::string renderJson(const CheckReport& report, bool events, std::string_view 
                 {"verdict",
                  Json{{"exitStatus", checkExitStatus(report)},
                       {"text", verdictSentence(report)},
-                      {"counts", Json{{"info", counts[0]}, {"warning", counts[1]}, {"stop", counts[2]}}}}},
+                      {"counts", severityCounts(counts)}}},
                 {"outcome", outcome(report.outcome)},
                 {"findings", findings},
                 {"findingsNotListed", notListed},

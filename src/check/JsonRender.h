@@ -1,4 +1,4 @@
-// The report as JSON for pipelines: schema "shipmatch-check/1" (see
+// The report as JSON for pipelines: schema "shipmatch-check/2" (see
 // docs/check-json.md).
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace shipmatch::check {
 
-inline constexpr std::string_view jsonSchema = "shipmatch-check/1";
+inline constexpr std::string_view jsonSchema = "shipmatch-check/2";
 
 // One JSON document ending in a line end: pretty-printed, or on one line (a
 // line of JSON Lines). `events` adds the per-event array.

@@ -10,7 +10,10 @@
 
 namespace shipmatch::check {
 
-enum class Severity { Info, Warning, Stop };  // Stop: the run would stop quietly or fail
+// As compilers name them. A note leaves the result usable; a warning marks
+// a result likely not all that was meant; an error means no usable fresh
+// result (the run fails, stops quietly, or completes with a result of no use).
+enum class Severity { Note, Warning, Error };
 
 // Where a finding is: the file as shown to the user, and line and column
 // where the reading gives them (1-based).
@@ -21,7 +24,7 @@ struct Place {
 };
 
 struct Finding {
-  Severity severity = Severity::Info;
+  Severity severity = Severity::Note;
   std::string kind;  // stable, kebab-case: "gap-longer-than-window"
   std::optional<Place> place;
   std::string message;   // what is wrong

@@ -13,7 +13,7 @@ std::string_view nameIn(const std::array<std::string_view, count>& names, Enum v
   return index < count ? names[index] : std::string_view("unknown");
 }
 
-constexpr std::array<std::string_view, 3> severityNames{"info", "warning", "stop"};
+constexpr std::array<std::string_view, 3> severityNames{"note", "warning", "error"};
 constexpr std::array<std::string_view, 4> roleNames{"run-config", "event-times", "ship-data", "result"};
 constexpr std::array<std::string_view, 10> stateNames{
     "regular", "would-be-created-empty", "directory", "missing-directory", "pipe",

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace shipmatch::check {
 namespace {
 
@@ -63,45 +65,94 @@ std::size_t appendShown(std::string_view text, std::string& out) {
   return length;
 }
 
-}  // namespace
+// The bytes of one character as they are.
+std::size_t appendRaw(std::string_view text, std::string& out) {
+  char32_t value = 0;
+  const std::size_t length = std::max<std::size_t>(1, utf8Length(text, value));
+  out.append(text.substr(0, length));
+  return length;
+}
 
-std::string escapedText(std::string_view text) { return cutText(text, text.size()); }
-
-std::string cutText(std::string_view text, std::size_t most) {
+// At most `most` characters of `text`, each appended by `append`, then
+// "...(N more)" when there were more.
+template <class Append>
+std::string cutWith(std::string_view text, std::size_t most, Append append) {
   std::string out;
   std::size_t shown = 0;
   std::size_t at = 0;
   while (at < text.size() && shown < most) {
-    at += appendShown(text.substr(at), out);
+    at += append(text.substr(at), out);
     ++shown;
   }
-  if (at < text.size()) {
-    std::size_t rest = 0;
-    char32_t value = 0;
-    for (std::size_t i = at; i < text.size(); ++rest) i += std::max<std::size_t>(1, utf8Length(text.substr(i), value));
-    out += fmt::format("...({} more)", rest);
+  if (at < text.size()) out += fmt::format("...({} more)", characterCount(text.substr(at)));
+  return out;
+}
+
+// `message` with its quoted parts given to `quoted` and the rest to `plain`.
+template <class Quoted, class Plain>
+std::string byQuotes(std::string_view message, Quoted quoted, Plain plain) {
+  std::string out;
+  bool inside = false;
+  for (std::size_t at = 0; at <= message.size();) {
+    const std::size_t quote = std::min(message.find('"', at), message.size());
+    const std::string_view part = message.substr(at, quote - at);
+    out += inside ? quoted(part) : plain(part);
+    if (quote == message.size()) break;
+    out += '"';
+    inside = !inside;
+    at = quote + 1;
   }
   return out;
 }
 
-std::string shownMessage(std::string_view message, std::size_t most) {
-  std::string out;
-  bool quoted = false;
-  for (std::size_t at = 0; at <= message.size();) {
-    const std::size_t quote = std::min(message.find('"', at), message.size());
-    const std::string_view part = message.substr(at, quote - at);
-    out += quoted ? cutText(part) : escapedText(part);
-    if (quote == message.size()) break;
-    out += '"';
-    quoted = !quoted;
-    at = quote + 1;
-  }
-  if (out.size() <= most) return out;
-  // What is shown is escapes and whole UTF-8 characters: cut before one.
+// `text` cut before the character that starts at or after byte `most`.
+std::string cutBefore(std::string text, std::size_t most) {
+  if (text.size() <= most) return text;
   std::size_t end = most;
-  while (end > 0 && (static_cast<unsigned char>(out[end]) & 0xC0u) == 0x80u) --end;
-  out.resize(end);
-  return out + "...";
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0u) == 0x80u) --end;
+  text.resize(end);
+  return text + "...";
+}
+
+}  // namespace
+
+std::size_t characterCount(std::string_view text) {
+  std::size_t count = 0;
+  char32_t value = 0;
+  for (std::size_t at = 0; at < text.size(); ++count) at += std::max<std::size_t>(1, utf8Length(text.substr(at), value));
+  return count;
+}
+
+std::string escapedText(std::string_view text) { return cutText(text, text.size()); }
+
+std::string cutText(std::string_view text, std::size_t most) { return cutWith(text, most, appendShown); }
+
+std::string cutRawText(std::string_view text, std::size_t most) { return cutWith(text, most, appendRaw); }
+
+std::string shownMessage(std::string_view message, std::size_t most) {
+  // What is shown is escapes and whole UTF-8 characters: cut before one.
+  return cutBefore(byQuotes(message, [](std::string_view part) { return cutText(part); }, escapedText), most);
+}
+
+std::string boundedMessage(std::string_view message, std::size_t most) {
+  const std::string cut = byQuotes(message, [](std::string_view part) { return cutRawText(part); },
+                                   [](std::string_view part) { return std::string(part); });
+  std::string whole;
+  std::size_t at = 0;
+  for (std::size_t shown = 0; at < cut.size() && shown < most; ++shown) at += appendRaw(std::string_view(cut).substr(at), whole);
+  return at < cut.size() ? whole + "..." : whole;
+}
+
+std::vector<std::size_t> quotedLengths(std::string_view message) {
+  std::vector<std::size_t> lengths;
+  byQuotes(
+      message,
+      [&](std::string_view part) {
+        lengths.push_back(characterCount(part));
+        return std::string();
+      },
+      [](std::string_view) { return std::string(); });
+  return lengths;
 }
 
 }  // namespace shipmatch::check

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "check/FindingList.h"
+#include "check/PictureText.h"
 #include "check/ShownText.h"
-#include "check/Verdict.h"
+#include "check/PictureHeadline.h"
 #include "check/Wording.h"
 #include "matching/MatchRow.h"
 
@@ -16,16 +16,32 @@ namespace shipmatch::check {
 namespace {
 
 constexpr double width = 1200.0;
+constexpr double sideMargin = 16.0;  // left and right of the headline
 constexpr double plotLeft = 130.0;
 constexpr double plotRight = width - 30.0;
 constexpr double bandHeight = 26.0;
-constexpr double primaryTop = 72.0;
-constexpr double secondaryTop = 108.0;
-constexpr double eventsTop = 144.0;
-constexpr double axisTop = eventsTop + bandHeight + 6.0;
-constexpr double height = 280.0;
+constexpr double bandStep = 36.0;
 constexpr double thinnest = 1.2;  // narrower marks would vanish when drawn
 constexpr int mostTicks = 10;
+constexpr TextStyle plain{};
+constexpr TextStyle small{10.0, false};
+
+// The rows below the headline, which is as tall as its text.
+struct Layout {
+  explicit Layout(double headlineBottom)
+      : primaryTop(headlineBottom + 14.0),
+        secondaryTop(primaryTop + bandStep),
+        eventsTop(secondaryTop + bandStep),
+        axisTop(eventsTop + bandHeight + 6.0),
+        legendBase(axisTop + 82.0),
+        height(legendBase + 22.0) {}
+  double primaryTop;
+  double secondaryTop;
+  double eventsTop;
+  double axisTop;
+  double legendBase;
+  double height;
+};
 
 // Colours that readers with any common colour vision deficiency tell apart,
 // and marks that differ in shape as well.
@@ -38,23 +54,9 @@ constexpr const char* partlyColour = "#e69f00";   // orange, a triangle
 constexpr const char* unmatchedColour = "#d55e00";  // vermilion, a cross
 constexpr const char* stopColour = "#d55e00";
 
-std::string escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c; break;
-    }
-  }
-  return out;
-}
-
 // Text from the run directory as the picture shows it: escaped like the text
 // report (no control character, which XML 1.0 forbids), then for XML.
-std::string shown(std::string_view text, std::size_t most = 120) { return escaped(cutText(text, most)); }
+std::string shown(std::string_view text, std::size_t most = 120) { return xmlEscaped(cutText(text, most)); }
 
 // Times far from all the others (a header read as a day of -1, say) stay
 // off the axis, so that they do not squash the rest into a sliver.
@@ -178,6 +180,35 @@ std::string band(const Axis& axis, const TimeCoverage& coverage, double top, std
   return out;
 }
 
+// A line of text inside a band or a row, cut to the plot's width.
+std::string rowText(std::string_view text, double top) {
+  const std::vector<std::string> lines = wrapToWidth(text, plotRight - plotLeft - 16.0, plain, 1);
+  return fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"#333\">{}</text>\n", plotLeft + 8.0,
+                     top + bandHeight * 0.65, xmlEscaped(lines.empty() ? std::string() : lines.front()));
+}
+
+// The series' bands, and why they hold no record when they hold none: the
+// ship file named, and what the run makes of it.
+std::string seriesBands(const Axis& axis, const CheckReport& report, const Layout& layout) {
+  if (!report.series) return rowText("the ship series is not read: the run ends before it reads it", layout.primaryTop);
+  std::string out = band(axis, report.series->primary, layout.primaryTop, "primary time");
+  out += band(axis, report.series->secondary, layout.secondaryTop, "secondary time");
+  if (report.series->primary.range) return out;
+  std::string why = "no usable record";
+  for (const FileFacts& file : report.files) {
+    if (file.role != FileRole::ShipData) continue;
+    why = fmt::format("no usable record in the ship data file {}", escapedText(file.name));
+    if (file.state == FileState::WouldBeCreatedEmpty) {
+      why += ": it does not exist, and the run would create it empty";
+    } else if (file.exists && file.size == 0) {
+      why += ": it is empty";
+    } else if (report.series->recordsRejected > 0 && report.series->recordsRejected == report.series->recordsRead) {
+      why += ": every record carries the missing-value mark";
+    }
+  }
+  return out + rowText(why, layout.primaryTop);
+}
+
 std::string eventTitle(const EventFacts& event) {
   std::string title = fmt::format("line {}, tag {}, {}", event.line ? std::to_string(*event.line) : "-", event.tag,
                                   formatDayClock(event.day));
@@ -191,12 +222,18 @@ std::string eventTitle(const EventFacts& event) {
 }
 
 // Each event a mark with its title; the least matched drawn last, on top.
-std::string eventMarks(const Axis& axis, const std::vector<EventFacts>& events) {
+// Without events, the row says why.
+std::string eventMarks(const Axis& axis, const CheckReport& report, double top) {
   std::string out = fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"end\">events</text>\n",
-                                plotLeft - 8.0, eventsTop + bandHeight * 0.65);
-  const double middle = eventsTop + bandHeight / 2.0;
+                                plotLeft - 8.0, top + bandHeight * 0.65);
+  if (report.events.empty()) {
+    return out + rowText(report.eventsSummary ? "no event read: the event times file holds no complete event"
+                                              : "the events are not read: the run ends before it reads them",
+                         top);
+  }
+  const double middle = top + bandHeight / 2.0;
   for (const int level : {0, 1, 2}) {
-    for (const EventFacts& event : events) {
+    for (const EventFacts& event : report.events) {
       if ((event.matchedByPrimary ? 0 : 1) + (event.matchedBySecondary ? 0 : 1) != level) continue;
       const double x = axis.x(event.day);
       const std::string title = "<title>" + shown(eventTitle(event)) + "</title>";
@@ -236,13 +273,22 @@ double tickStep(double span) {
   return span;
 }
 
-std::string dayAxis(const Axis& axis) {
+// A day number on the axis; one too long to stand under its tick in full
+// in scientific notation.
+std::string dayLabel(double day) {
+  const std::string whole = fmt::format("{:.0f}", day == 0.0 ? 0.0 : day);
+  return whole.size() <= 12 ? whole : fmt::format("{:.6g}", day);
+}
+
+std::string dayAxis(const Axis& axis, double axisTop) {
   const double span = axis.to - axis.from;
   std::string out = fmt::format("<line x1=\"{:.1f}\" y1=\"{:.1f}\" x2=\"{:.1f}\" y2=\"{:.1f}\" stroke=\"#555\"/>\n",
                                 plotLeft, axisTop, plotRight, axisTop);
   if (axis.empty) {
-    return out + fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"#555\">no time read to place here</text>\n",
-                             plotLeft, axisTop + 18.0);
+    return out + fmt::format(
+                     "<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"#555\">no time to place: no record and no event "
+                     "read</text>\n",
+                     plotLeft, axisTop + 18.0);
   }
   if (!std::isfinite(span) || span <= 0.0) return out;
   const double step = tickStep(span);
@@ -256,8 +302,8 @@ std::string dayAxis(const Axis& axis) {
     out += fmt::format("<line x1=\"{0:.2f}\" y1=\"{1:.1f}\" x2=\"{0:.2f}\" y2=\"{2:.1f}\" stroke=\"#555\"/>\n", x,
                        axisTop, axisTop + 5.0);
     if (step >= 1.0 || std::fabs(day) > 1e9) {
-      out += fmt::format("<text x=\"{:.2f}\" y=\"{:.1f}\" text-anchor=\"middle\">{:.0f}</text>\n", x, axisTop + 18.0,
-                         day == 0.0 ? 0.0 : day);
+      out += fmt::format("<text x=\"{:.2f}\" y=\"{:.1f}\" text-anchor=\"middle\">{}</text>\n", x, axisTop + 18.0,
+                         dayLabel(day));
       continue;
     }
     const std::string clock = formatDayClock(day);
@@ -266,8 +312,8 @@ std::string dayAxis(const Axis& axis) {
                        clock.substr(blank + 1, 5));
     const double dayNumber = std::floor(day + 1e-9) + 0.0;
     if (dayNumber != lastDay) {
-      out += fmt::format("<text x=\"{:.2f}\" y=\"{:.1f}\" text-anchor=\"middle\" fill=\"#555\">day {:.0f}</text>\n",
-                         x, axisTop + 33.0, dayNumber);
+      out += fmt::format("<text x=\"{:.2f}\" y=\"{:.1f}\" text-anchor=\"middle\" fill=\"#555\">day {}</text>\n", x,
+                         axisTop + 33.0, dayLabel(dayNumber));
       lastDay = dayNumber;
     }
   }
@@ -276,14 +322,18 @@ std::string dayAxis(const Axis& axis) {
   return out;
 }
 
-std::string strayMarks(const Axis& axis) {
+// Each within half the plot, so that the two never meet.
+std::string strayMarks(const Axis& axis, double axisTop) {
   std::string out;
   const auto mark = [&](const Strays& strays, double x, const char* arrow, const char* anchor) {
     if (strays.count == 0) return;
+    const std::vector<std::string> text =
+        wrapToWidth(fmt::format("{} stray time(s) off the axis, to day {}", strays.count, formatDay(strays.farthest)),
+                    (plotRight - plotLeft) / 2.0 - 24.0, plain, 1);
     out += fmt::format(
-        "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"{}\" fill=\"{}\">{} {} stray time(s) off the axis, to day "
-        "{}<title>left off the axis so that they do not squash the rest</title></text>\n",
-        x, axisTop + 48.0, anchor, stopColour, arrow, strays.count, formatDay(strays.farthest));
+        "<text x=\"{:.1f}\" y=\"{:.1f}\" text-anchor=\"{}\" fill=\"{}\">{} {}<title>left off the axis so that they "
+        "do not squash the rest</title></text>\n",
+        x, axisTop + 48.0, anchor, stopColour, arrow, xmlEscaped(text.front()));
   };
   mark(axis.below, plotLeft, "&#9664;", "start");
   mark(axis.above, plotRight, "&#9654;", "end");
@@ -291,60 +341,40 @@ std::string strayMarks(const Axis& axis) {
 }
 
 // Where reading stops early: the capacity cut of the events, the read limit
-// of the series. A dashed line at the last time read.
-std::string cutMarks(const Axis& axis, const CheckReport& report) {
+// of the series. A dashed line at the last time read, its label on the side
+// where it fits.
+std::string cutMarks(const Axis& axis, const CheckReport& report, const Layout& layout) {
   std::string out;
   const auto mark = [&](double day, double top, double bottom, const std::string& text) {
     const double x = axis.x(day);
+    const char* anchor = x - drawnWidth(text, small) >= sideMargin ? "end" : "start";
     out += fmt::format(
         "<line x1=\"{0:.2f}\" y1=\"{1:.1f}\" x2=\"{0:.2f}\" y2=\"{2:.1f}\" stroke=\"{3}\" stroke-width=\"2\" "
         "stroke-dasharray=\"4,3\"><title>{4}</title></line>\n"
-        "<text x=\"{0:.2f}\" y=\"{5:.1f}\" text-anchor=\"end\" fill=\"{3}\" font-size=\"10\">{4}</text>\n",
-        x, top, bottom, stopColour, escaped(text), top - 2.0);
+        "<text x=\"{0:.2f}\" y=\"{5:.1f}\" text-anchor=\"{6}\" fill=\"{3}\" font-size=\"10\">{4}</text>\n",
+        x, top, bottom, stopColour, xmlEscaped(text), top - 2.0, anchor);
   };
   if (report.eventsSummary && report.eventsSummary->capacityReached && !report.events.empty()) {
     const EventsSummary& summary = *report.eventsSummary;
-    mark(report.events.back().day, eventsTop, eventsTop + bandHeight,
+    mark(report.events.back().day, layout.eventsTop, layout.eventsTop + bandHeight,
          summary.firstLineNotRead ? fmt::format("capacity: events from line {} not read", *summary.firstLineNotRead)
                                   : std::string("capacity: later events not read"));
   }
   if (report.series && report.series->readLimitReached && report.series->primary.range) {
     const SeriesSummary& series = *report.series;
-    mark(series.primary.range->to, primaryTop, secondaryTop + bandHeight,
+    mark(series.primary.range->to, layout.primaryTop, layout.secondaryTop + bandHeight,
          series.firstLineNotRead ? fmt::format("read limit: records from line {} not read", *series.firstLineNotRead)
                                  : std::string("read limit: later records not read"));
   }
   return out;
 }
 
-// On a failure or a quiet stop: the first finding that stops the run, and
-// where it is.
-std::string stopLine(const CheckReport& report) {
-  if (report.outcome.kind != OutcomeKind::Fatal && report.outcome.kind != OutcomeKind::QuietStop) return {};
-  std::string text = outcomeSentence(report.outcome);
-  for (const Finding* finding : inReadingOrder(listFindings(report).listed)) {
-    if (finding->severity != Severity::Stop) continue;
-    std::string where;
-    if (finding->place) {
-      where = finding->place->file;
-      if (finding->place->line) where += fmt::format(":{}", *finding->place->line);
-      if (finding->place->column) where += fmt::format(":{}", *finding->place->column);
-      where += ": ";
-    }
-    text += fmt::format(" at {}{}", where, finding->message);
-    break;
-  }
-  return fmt::format("<text x=\"{:.1f}\" y=\"58\" fill=\"{}\" font-weight=\"bold\">{}</text>\n", plotLeft, stopColour,
-                     shown(text, 150));
-}
-
-std::string legend() {
+std::string legend(double y) {
   std::string out;
   double x = plotLeft;
-  const double y = height - 22.0;
   const auto entry = [&](const std::string& mark, std::string_view text) {
     out += mark + fmt::format("\n<text x=\"{:.1f}\" y=\"{:.1f}\">{}</text>\n", x + 17.0, y, text);
-    x += 34.0 + 6.4 * static_cast<double>(text.size());
+    x += 34.0 + drawnWidth(text, plain);
   };
   const auto box = [&](const char* colour) {
     return fmt::format("<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"12\" height=\"12\" fill=\"{}\" stroke=\"#888\" "
@@ -365,33 +395,38 @@ std::string legend() {
   return out;
 }
 
+// The headline's lines, one below the other; gives where they end.
+double drawHeadline(const std::vector<HeadlineLine>& lines, std::string& out) {
+  double y = 0.0;
+  for (const HeadlineLine& line : lines) {
+    y += line.style.size + (line.startsGroup ? 8.0 : 5.0);
+    out += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" class=\"headline\" fill=\"{}\"{}{}>{}</text>\n", sideMargin, y,
+                       line.colour, line.style.bold ? " font-weight=\"bold\"" : "",
+                       line.style.size != plain.size ? fmt::format(" font-size=\"{:.0f}\"", line.style.size) : "",
+                       xmlEscaped(line.text));
+  }
+  return y;
+}
+
 }  // namespace
 
 std::string renderSvg(const CheckReport& report) {
   const Axis axis = axisFor(report);
-  std::string out = fmt::format(
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0:.0f}\" height=\"{1:.0f}\" viewBox=\"0 0 {0:.0f} {1:.0f}\" "
-      "font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"12\">\n"
-      "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n"
-      "<text x=\"{2:.1f}\" y=\"22\" font-size=\"15\" font-weight=\"bold\">{3}</text>\n"
-      "<text x=\"{2:.1f}\" y=\"40\" fill=\"#333\">{4}</text>\n",
-      width, height, plotLeft, shown(report.runDirectory), shown(verdictSentence(report)));
-  out += stopLine(report);
-  if (report.series) {
-    out += band(axis, report.series->primary, primaryTop, "primary time");
-    out += band(axis, report.series->secondary, secondaryTop, "secondary time");
-  } else {
-    out += fmt::format("<text x=\"{:.1f}\" y=\"{:.1f}\" fill=\"#555\">the ship series was not loaded</text>\n",
-                       plotLeft, primaryTop + bandHeight * 0.65);
-  }
-  out += eventMarks(axis, report.events);
-  out += cutMarks(axis, report);
-  out += dayAxis(axis);
-  out += strayMarks(axis);
-  out += legend();
-  out += "</svg>\n";
-  return out;
+  std::string body;
+  const Layout layout(drawHeadline(headlineOf(report, width - 2.0 * sideMargin), body));
+  body += seriesBands(axis, report, layout);
+  body += eventMarks(axis, report, layout.eventsTop);
+  body += cutMarks(axis, report, layout);
+  body += dayAxis(axis, layout.axisTop);
+  body += strayMarks(axis, layout.axisTop);
+  body += legend(layout.legendBase);
+  return fmt::format(
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+             "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{0:.0f}\" height=\"{1:.0f}\" viewBox=\"0 0 {0:.0f} "
+             "{1:.0f}\" font-family=\"DejaVu Sans, Verdana, sans-serif\" font-size=\"{2:.0f}\">\n"
+             "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n",
+             width, layout.height, plain.size) +
+         body + "</svg>\n";
 }
 
 }  // namespace shipmatch::check

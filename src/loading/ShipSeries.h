@@ -41,11 +41,16 @@ struct ShipSeries {
 // The five values of one read, columns 1 to 5.
 using ShipColumns = std::array<double, 5>;
 
-// Whether a record is kept: none of columns 3 to 5 above the threshold.
-inline bool passesScreening(const ShipColumns& columns) {
-  return !(columns[2] > missingValueThreshold || columns[3] > missingValueThreshold ||
-           columns[4] > missingValueThreshold);
+// The columns of a read that carry the missing-value mark, above the
+// threshold: bit 0 column 3, bit 1 column 4, bit 2 column 5.
+inline unsigned screenedOutColumns(const ShipColumns& columns) {
+  return static_cast<unsigned>(columns[2] > missingValueThreshold) |
+         static_cast<unsigned>(columns[3] > missingValueThreshold) << 1U |
+         static_cast<unsigned>(columns[4] > missingValueThreshold) << 2U;
 }
+
+// Whether a record is kept: none of columns 3 to 5 above the threshold.
+inline bool passesScreening(const ShipColumns& columns) { return screenedOutColumns(columns) == 0; }
 
 inline ShipRecord shipRecordOf(const ShipColumns& columns) {
   return ShipRecord{columns[0], columns[1], columns[2], columns[3], columns[4] * scaleFactor};

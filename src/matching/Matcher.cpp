@@ -65,6 +65,18 @@ MatchedRows findMatchedRows(double day, const ShipSeries& series, const ShipInde
           index.secondary.nearestRow(series, day, cursor.secondary)};
 }
 
+NearestRecords nearestRecordsOf(double day, const ShipSeries& series, MatchedRows rows) {
+  NearestRecords nearest;
+  if (rows.primary >= 0) {
+    nearest.primary = {std::fabs(series.rows[static_cast<std::size_t>(rows.primary)].primaryTime - day), rows.primary};
+  }
+  if (rows.secondary >= 0) {
+    nearest.secondary = {std::fabs(series.rows[static_cast<std::size_t>(rows.secondary)].secondaryTime - day),
+                         rows.secondary};
+  }
+  return nearest;
+}
+
 MatchRow matchRowOf(const EventRecord& event, const ShipSeries& series, MatchedRows rows) {
   MatchRow row;
   row.tag = event.tag;

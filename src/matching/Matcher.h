@@ -8,6 +8,7 @@
 #include "loading/ShipSeries.h"
 #include "matching/InOrderRows.h"
 #include "matching/MatchRow.h"
+#include "matching/NearestRecord.h"
 #include "matching/SortedTimes.h"
 
 namespace shipmatch {
@@ -69,6 +70,9 @@ struct MatchedRows {
 
 // Both searches for `day`, starting where the previous event's ended.
 MatchedRows findMatchedRows(double day, const ShipSeries& series, const ShipIndex& index, MatchCursor& cursor);
+
+// The rows found for `day` with their distances, as a listener is told them.
+NearestRecords nearestRecordsOf(double day, const ShipSeries& series, MatchedRows rows);
 
 // The result row of `event` with the rows its searches found.
 MatchRow matchRowOf(const EventRecord& event, const ShipSeries& series, MatchedRows rows);

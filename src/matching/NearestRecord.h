@@ -14,6 +14,12 @@ struct NearestRecord {
   std::int32_t row = -1;
 };
 
+// What an event matched by each of its times.
+struct NearestRecords {
+  NearestRecord primary;
+  NearestRecord secondary;
+};
+
 // The find over the rows of both parts (which share no row): the nearer, and
 // on equal distances the row that comes first in the series.
 inline NearestRecord nearerOf(NearestRecord a, NearestRecord b) {

@@ -79,7 +79,7 @@ std::optional<StreamMatcher> StreamMatcher::forEvents(const EventTable& events) 
   for (std::size_t position = 0; position < count; ++position) {
     const std::size_t event = inOrder ? position : static_cast<std::size_t>(eventAt[position]);
     if (!inOrder) matcher.positionOf_[event] = static_cast<std::int32_t>(position);
-    matcher.slots_[position] = Slot{dayOf(event), matchWindow, missingMarker, missingMarker, matchWindow, missingMarker};
+    matcher.slots_[position] = Slot{dayOf(event), matchWindow, missingMarker, missingMarker, matchWindow, missingMarker, -1, -1};
   }
   for (std::size_t position = crowdLimit; position < count; ++position) {
     if (matcher.slots_[position].day - matcher.slots_[position - crowdLimit].day < 2 * matchWindow) {
@@ -106,8 +106,9 @@ namespace {
 struct PrimaryTake {
   static double time(const ShipRecord& record) { return record.primaryTime; }
   static double& distance(auto& slot) { return slot.primaryDistance; }
-  static void take(auto& slot, const ShipRecord& record, double distance) {
+  static void take(auto& slot, const ShipRecord& record, double distance, std::int32_t row) {
     slot.primaryDistance = distance;
+    slot.primaryRow = row;
     slot.scaledValue = record.scaledValue;
     slot.primaryValue = record.primaryValue;
   }
@@ -116,8 +117,9 @@ struct PrimaryTake {
 struct SecondaryTake {
   static double time(const ShipRecord& record) { return record.secondaryTime; }
   static double& distance(auto& slot) { return slot.secondaryDistance; }
-  static void take(auto& slot, const ShipRecord& record, double distance) {
+  static void take(auto& slot, const ShipRecord& record, double distance, std::int32_t row) {
     slot.secondaryDistance = distance;
+    slot.secondaryRow = row;
     slot.secondaryValue = record.secondaryValue;
   }
 };
@@ -127,39 +129,67 @@ struct SecondaryTake {
 void StreamMatcher::flush() {
   takeChunk<PrimaryTake>(primaryCursor_);
   takeChunk<SecondaryTake>(secondaryCursor_);
+  pendingFirstRow_ += static_cast<std::int32_t>(pendingCount_);
   pendingCount_ = 0;
 }
 
-// The distances are the index's and the full scan's: |fl(time - day)|.
-// Records whose time keeps its order through the chunk (as in nearly every
-// chunk of a ship file) are searched by each event near them: over times in
-// order fl(time - day) grows, so the nearest record lies where it turns
-// from negative to not (a place that moves on with the days of the events),
-// and on the negative side the first of a run of equal distances is found
-// by one more search. A chunk out of order is
-// taken record by record, each offered to the events near it.
+// Why the slots hold what a scan of the whole series gives.
+//
+// Invariant. After each chunk, each event's slot holds, for each time, what
+// a scan of the records offered so far gives: of the records whose rounded
+// distance |fl(time - day)| is below the window, the smallest distance and
+// the first record in series order at it (its values and its position);
+// where there is none, the window as distance, the missing marker and row
+// -1. Before the first chunk no record is offered and every slot is so. A
+// chunk keeps it when each event takes the chunk's nearest record, the first
+// in the chunk at that distance, if and only if it is strictly nearer than
+// what the slot holds: every record of the chunk comes after every record
+// offered before it, so on equal distances the slot's record is the first.
+// The window in the slot at the start makes "below the window" the same
+// comparison.
+//
+// Rounding. The distance is |fl(time - day)|, as the scan computes it.
+// Rounding to nearest is monotone and symmetric (fl(-x) = -fl(x)): over
+// ascending times fl(time - day) never decreases, over ascending days it
+// never increases, and fl(day - time) = -fl(time - day), so the bound
+// `day - time < window` below is the distance's own test on the upper side.
+//
+// Which events cannot match. For a record at `time`, the events in reach
+// are those with -window < fl(time - day) < window: by the monotony, one run
+// of positions in day order, from firstWithin(time) (the first whose
+// fl(time - day) is below the window) to the first whose fl(day - time) is
+// the window or more. An event outside that run is at the window or beyond
+// for this record, and no comparison with it could change its slot. For a
+// chunk in time order the run for its first time to the run for its last
+// covers every event any of its records can reach.
+//
+// Ties. Between chunks and between records of a chunk out of order, a
+// record replaces the slot's only when strictly nearer: the earlier record
+// stays. Inside a chunk in time order, the nearest rows sit on either side
+// of where fl(time - day) turns from negative to not; the side below comes
+// first in the series and wins an equal distance; rows that share the
+// distance below (equal times, or times rounding to the same difference)
+// are one run ending just below, whose first row is found by one search.
+// The first row at or above the day is the first of its run already.
 template <typename Take>
 void StreamMatcher::takeChunk(std::size_t& cursor) {
-  const ShipRecord* const rows = pending_;
   const std::size_t count = pendingCount_;
   if (count == 0) return;
   bool inOrder = true;
-  for (std::size_t row = 1; row < count; ++row) inOrder &= !(Take::time(rows[row]) < Take::time(rows[row - 1]));
-
-  if (!inOrder) {
-    for (std::size_t row = 0; row < count; ++row) {
-      const ShipRecord& record = rows[row];
-      const double time = Take::time(record);
-      cursor = firstWithin(time, cursor);
-      for (std::size_t position = cursor; position < count_ && slots_[position].day - time < matchWindow; ++position) {
-        Slot& slot = slots_[position];
-        const double distance = std::fabs(time - slot.day);
-        if (distance < Take::distance(slot)) Take::take(slot, record, distance);
-      }
-    }
-    return;
+  for (std::size_t row = 1; row < count; ++row) inOrder &= !(Take::time(pending_[row]) < Take::time(pending_[row - 1]));
+  if (inOrder) {
+    takeChunkInOrder<Take>(cursor);
+  } else {
+    takeChunkOutOfOrder<Take>(cursor);
   }
+}
 
+// Each event near the chunk searches it once: the place where the chunk's
+// times pass its day only moves on as the days of the events grow.
+template <typename Take>
+void StreamMatcher::takeChunkInOrder(std::size_t& cursor) {
+  const ShipRecord* const rows = pending_;
+  const std::size_t count = pendingCount_;
   const double last = Take::time(rows[count - 1]);
   cursor = firstWithin(Take::time(rows[0]), cursor);
   std::size_t above = 0;  // the first row at or above the day: it only moves on as the days grow
@@ -182,12 +212,33 @@ void StreamMatcher::takeChunk(std::size_t& cursor) {
         }
       }
     }
-    if (nearest < count && distance < Take::distance(slot)) Take::take(slot, rows[nearest], distance);
+    if (nearest < count && distance < Take::distance(slot)) {
+      Take::take(slot, rows[nearest], distance, pendingFirstRow_ + static_cast<std::int32_t>(nearest));
+    }
+  }
+}
+
+// Each record, in series order, is offered to the events in its reach.
+template <typename Take>
+void StreamMatcher::takeChunkOutOfOrder(std::size_t& cursor) {
+  const ShipRecord* const rows = pending_;
+  const std::size_t count = pendingCount_;
+  for (std::size_t row = 0; row < count; ++row) {
+    const ShipRecord& record = rows[row];
+    const double time = Take::time(record);
+    cursor = firstWithin(time, cursor);
+    for (std::size_t position = cursor; position < count_ && slots_[position].day - time < matchWindow; ++position) {
+      Slot& slot = slots_[position];
+      const double distance = std::fabs(time - slot.day);
+      if (distance < Take::distance(slot)) {
+        Take::take(slot, record, distance, pendingFirstRow_ + static_cast<std::int32_t>(row));
+      }
+    }
   }
 }
 
 MatchRow StreamMatcher::matchRow(const EventRecord& event, std::size_t index) const {
-  const Slot& slot = slots_[positionOf_ != nullptr ? static_cast<std::size_t>(positionOf_[index]) : index];
+  const Slot& slot = slotOf(index);
   MatchRow row;
   row.tag = event.tag;
   row.hour = event.hour;
@@ -198,6 +249,14 @@ MatchRow StreamMatcher::matchRow(const EventRecord& event, std::size_t index) co
   row.primaryValue = slot.primaryValue;
   row.primaryOffset = slot.primaryDistance;
   return row;
+}
+
+NearestRecords StreamMatcher::nearestRecords(std::size_t index) const {
+  const Slot& slot = slotOf(index);
+  NearestRecords nearest;
+  if (slot.primaryRow >= 0) nearest.primary = {slot.primaryDistance, slot.primaryRow};
+  if (slot.secondaryRow >= 0) nearest.secondary = {slot.secondaryDistance, slot.secondaryRow};
+  return nearest;
 }
 
 }  // namespace shipmatch

@@ -9,6 +9,7 @@
 #include "loading/EventTable.h"
 #include "loading/ShipSeries.h"
 #include "matching/MatchRow.h"
+#include "matching/NearestRecord.h"
 
 namespace shipmatch {
 
@@ -47,6 +48,9 @@ class StreamMatcher {
   // The result row of event `index` of the table (`event` is that row) with
   // the records offered up to the last flush().
   MatchRow matchRow(const EventRecord& event, std::size_t index) const;
+  // The records event `index` matched so far by each time: their positions
+  // among the records offered, from 0, and their distances.
+  NearestRecords nearestRecords(std::size_t index) const;
 
  private:
   // An event's day and what it holds of the nearest records offered so far.
@@ -57,6 +61,8 @@ class StreamMatcher {
     double primaryValue;
     double secondaryDistance;
     double secondaryValue;
+    std::int32_t primaryRow;  // the record's position in the series, -1 for none
+    std::int32_t secondaryRow;
   };
   struct TableRelease {
     std::size_t bytes;
@@ -67,9 +73,17 @@ class StreamMatcher {
   // The first position, from `from` on or back, whose day is less than the
   // window below `time`.
   std::size_t firstWithin(double time, std::size_t from) const;
-  // Takes the pending chunk by one time (primary or secondary).
+  const Slot& slotOf(std::size_t index) const {
+    return slots_[positionOf_ != nullptr ? static_cast<std::size_t>(positionOf_[index]) : index];
+  }
+  // Takes the pending chunk by one time (primary or secondary): in time
+  // order by one search for each event near it, else record by record.
   template <typename Take>
   void takeChunk(std::size_t& cursor);
+  template <typename Take>
+  void takeChunkInOrder(std::size_t& cursor);
+  template <typename Take>
+  void takeChunkOutOfOrder(std::size_t& cursor);
 
   std::unique_ptr<void, TableRelease> table_{nullptr, TableRelease{0}};
   std::size_t count_ = 0;
@@ -81,6 +95,7 @@ class StreamMatcher {
   Slot* slots_ = nullptr;
   ShipRecord* pending_ = nullptr;  // chunkSize records
   std::size_t pendingCount_ = 0;
+  std::int32_t pendingFirstRow_ = 0;  // the series position of pending_[0]
   std::int32_t* positionOf_ = nullptr;
 };
 

@@ -36,19 +36,27 @@ using RunEnd = std::variant<RunComplete, RunQuietStop, RunFailed>;
 struct RunTables {
   EventTableMemory events;
   std::optional<StreamMatcher> stream;
-  std::unique_ptr<ShipSeries> series;  // kept only where the stream cannot serve
-  int recordsStored = 0;  // accepted ship records, streamed or kept
+  // Kept only where the stream cannot serve, or for a listener that asked
+  // to read on past a refused event value.
+  std::unique_ptr<ShipSeries> series;
 };
 
+class RunObserver;
+
+// Each step below tells `listener`, where one is set, what it does
+// (run/RunObserver.h); without one the run pays nothing for it.
+
 // mom.inp opened, read and closed. Gives the failure that ends the run.
-[[nodiscard]] std::optional<Failure> readConfiguration(RunFiles& files, RunConfig& config);
+[[nodiscard]] std::optional<Failure> readConfiguration(RunFiles& files, RunConfig& config,
+                                                       RunObserver* listener = nullptr);
 
 // The run from its configuration on: both inputs opened (either failing is
 // the quiet stop), loaded, the result file opened, one line per event
 // written, every file closed.
-[[nodiscard]] RunEnd runFromConfiguration(RunFiles& files, const RunConfig& config, RunTables& tables);
+[[nodiscard]] RunEnd runFromConfiguration(RunFiles& files, const RunConfig& config, RunTables& tables,
+                                          RunObserver* listener = nullptr);
 
 // The whole run.
-[[nodiscard]] RunEnd walkRun(RunFiles& files, RunTables& tables);
+[[nodiscard]] RunEnd walkRun(RunFiles& files, RunTables& tables, RunObserver* listener = nullptr);
 
 }  // namespace shipmatch

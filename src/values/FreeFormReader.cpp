@@ -1,5 +1,6 @@
 #include "values/FreeFormReader.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -430,7 +431,10 @@ ReadStatus ReadSession::readItems(std::span<const FreeFormItem> items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const FreeFormItem& item = items[i];
     const ReadStatus status = readItem(item);
-    if (notes_ != nullptr && status == ReadStatus::Ok) notes_->itemsDealtWith = static_cast<int>(i + 1);
+    if (notes_ != nullptr) {
+      if (i == 0) notes_->recordsBeforeFirstValue = notes_->recordsAfterFirst;
+      if (status == ReadStatus::Ok) notes_->itemsDealtWith = static_cast<int>(i + 1);
+    }
     if (status == ReadStatus::SyntaxError || status == ReadStatus::ConversionError) {
       file_.consumeTo(valueStart_);
       return status;
@@ -475,6 +479,10 @@ ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, Rea
   // The quick paths read every item or none.
   if (status == ReadStatus::Ok) notes.itemsDealtWith = static_cast<int>(items.size());
   return status;
+}
+
+std::string_view valueTextAt(std::string_view text) {
+  return text.substr(0, std::min(text.size(), text.find_first_of(" \t,/")));
 }
 
 Failure readFailure(const RecordFile& file, ReadStatus status) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 
 #include "diagnostics/Failure.h"
 #include "values/FreeFormItem.h"
@@ -42,12 +43,17 @@ struct ReadNotes {
   bool repeatCount = false;
   bool pair = false;           // a parenthesised pair
   int recordsAfterFirst = 0;   // the read went on over further records
+  int recordsBeforeFirstValue = 0;  // of those, the ones passed over before the first value (blank lines)
   int itemsDealtWith = 0;      // before the read ended (fewer at an end of file or an error)
 };
 
 // readValues, noting what the read met.
 [[nodiscard]] ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, ReadNotes& notes,
                       ReadPlans* plans = nullptr);
+
+// The text of the value that starts `text`, as a person would quote it: up
+// to the first blank, tab, comma or slash.
+std::string_view valueTextAt(std::string_view text);
 
 // What a status other than Ok means for `file`, with its place: the value's
 // line and column for a malformed value, the record that was to be fetched

@@ -459,7 +459,7 @@ TEST(SmallRunTest, ARefusedValueIsFatalAtItsPlace) {
   const CheckReport report = inspectRunDirectory(dir.path(), configOf("cruise017.dat"));
   const Finding* refused = findingOf(report, "value-refused");
   ASSERT_NE(refused, nullptr);
-  EXPECT_EQ(refused->severity, Severity::Stop);
+  EXPECT_EQ(refused->severity, Severity::Error);
   ASSERT_TRUE(refused->place);
   EXPECT_EQ(refused->place->file, "cruise017.dat");
   EXPECT_EQ(refused->place->line, 2);

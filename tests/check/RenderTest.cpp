@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -42,11 +44,11 @@ EventFacts eventAt(int line, double day, bool primary, bool secondary, EventPlac
 CheckReport handMadeReport(double from, double to, int gaps) {
   CheckReport report;
   report.runDirectory = "/data/run <17> & co";
-  report.findings.push_back(Finding{Severity::Stop, "run-number-out-of-range", Place{"mom.inp", 2, 1},
+  report.findings.push_back(Finding{Severity::Error, "run-number-out-of-range", Place{"mom.inp", 2, 1},
                                     "run number 1000 is outside 0 to 999", "stop quietly"});
   report.findings.push_back(
       Finding{Severity::Warning, "input-would-be-created-empty", Place{"times017.dat", {}, {}}, "missing", "create it"});
-  report.findings.push_back(Finding{Severity::Info, "gap-longer-than-window", std::nullopt, "a gap", "no match"});
+  report.findings.push_back(Finding{Severity::Note, "gap-longer-than-window", std::nullopt, "a gap", "no match"});
   report.config = ConfigFacts{1000, Place{"mom.inp", 2, 1}, "***", "cruise.dat", false, "", 0};
   FileFacts file;
   file.role = FileRole::ShipData;
@@ -91,13 +93,31 @@ CheckReport handMadeReport(double from, double to, int gaps) {
   return report;
 }
 
+// What `command` writes on standard output.
+std::string outputOf(const std::string& command) {
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  std::string output;
+  if (!pipe) return output;
+  char chunk[4096];
+  while (std::fgets(chunk, sizeof chunk, pipe.get()) != nullptr) output += chunk;
+  return output;
+}
+
+// A copy of examples/run in `dir`, with `shipPath` on the path line of mom.inp.
+std::string exampleRunNaming(const TempDir& dir, const std::string& shipPath) {
+  const std::string run = dir.file("run");
+  EXPECT_EQ(std::system(("cp -r '" + std::string(SHIPMATCH_SOURCE_DIR) + "/examples/run' '" + run + "'").c_str()), 0);
+  writeFile(run + "/mom.inp", "title\n17\n" + shipPath + "\n");
+  return run;
+}
+
 TEST(JsonRenderTest, ParsesAndFollowsTheSchema) {
   const CheckReport report = handMadeReport(201.25, 201.55, 1);
   for (const bool events : {false, true}) {
     const std::string text = renderJson(report, events, "9.9.9");
     EXPECT_TRUE(followsTheSchema(text));
     const auto json = nlohmann::json::parse(text);
-    EXPECT_EQ(json["schema"], "shipmatch-check/1");
+    EXPECT_EQ(json["schema"], "shipmatch-check/2");
     EXPECT_EQ(json["checkerVersion"], "9.9.9");
     EXPECT_EQ(json["runDirectory"], report.runDirectory);
     EXPECT_EQ(json["verdict"]["exitStatus"], checkRunStops);
@@ -112,7 +132,7 @@ TEST(JsonRenderTest, ParsesAndFollowsTheSchema) {
     EXPECT_EQ(json["outcome"]["resultFile"]["firstDifference"]["eventPlace"]["line"], 3);
     const auto& findings = json["findings"];
     ASSERT_EQ(findings.size(), 3u);
-    EXPECT_EQ(findings[0]["severity"], "stop");
+    EXPECT_EQ(findings[0]["severity"], "error");
     EXPECT_EQ(findings[0]["place"]["line"], 2);
     EXPECT_TRUE(findings[1]["place"]["line"].is_null());
     EXPECT_TRUE(findings[2]["place"].is_null());
@@ -156,10 +176,10 @@ TEST(TextRenderTest, FindingLinesPlacesAndVerdict) {
   const CheckReport report = handMadeReport(201.25, 201.55, 1);
   const std::string plain = renderText(report, TextOptions{false, true});
   EXPECT_EQ(plain.find('\x1b'), std::string::npos);
-  EXPECT_NE(plain.find("mom.inp:2:1: stop: run-number-out-of-range: run number 1000 is outside 0 to 999 -- run "
+  EXPECT_NE(plain.find("mom.inp:2:1: error: run-number-out-of-range: run number 1000 is outside 0 to 999 -- run "
                        "would stop quietly\n"),
             std::string::npos);
-  EXPECT_NE(plain.find("\ninfo: gap-longer-than-window: a gap -- run would no match\n"), std::string::npos);
+  EXPECT_NE(plain.find("\nnote: gap-longer-than-window: a gap -- run would no match\n"), std::string::npos);
   EXPECT_NE(plain.find("the run would print (then a traceback):\n  forrtl: severe (59)"), std::string::npos);
   EXPECT_NE(plain.find("before the series"), std::string::npos);
   EXPECT_NE(plain.find("\nper event:\n"), std::string::npos);
@@ -168,10 +188,10 @@ TEST(TextRenderTest, FindingLinesPlacesAndVerdict) {
             std::string::npos);
   const std::string lastLine = plain.substr(plain.rfind('\n', plain.size() - 2) + 1);
   EXPECT_EQ(lastLine, "verdict: " + verdictSentence(report) + "\n");
-  EXPECT_EQ(verdictSentence(report), "1 stop, 1 warning, 1 note: the run would fail (status 59)");
+  EXPECT_EQ(verdictSentence(report), "1 error, 1 warning, 1 note: the run would fail (status 59)");
 
   const std::string coloured = renderText(report, TextOptions{true, false});
-  EXPECT_NE(coloured.find("\x1b[1;31mstop\x1b[0m"), std::string::npos);
+  EXPECT_NE(coloured.find("\x1b[1;31merror\x1b[0m"), std::string::npos);
 }
 
 TEST(ShownTextTest, ControlBytesAreEscapedAndLongTextsCut) {
@@ -198,6 +218,13 @@ TEST(ShownTextTest, ControlBytesAreEscapedAndLongTextsCut) {
   for (int i = 0; i < 40; ++i) escapes += "\\r";
   EXPECT_EQ(message, "the value \"" + escapes + "...(4960 more)\" is cut \\x1b");
   EXPECT_LE(shownMessage(std::string(100000, 'x')).size(), 403u);
+
+  // For JSON, which escapes for itself: the same cuts, the bytes as they are.
+  const std::string raw = "the value \"" + std::string(5000, '\r') + "\" is cut, \"\xc3\xa9\xff\"";
+  EXPECT_EQ(boundedMessage(raw), "the value \"" + std::string(40, '\r') + "...(4960 more)\" is cut, \"\xc3\xa9\xff\"");
+  EXPECT_EQ(quotedLengths(raw), (std::vector<std::size_t>{5000, 2}));
+  EXPECT_EQ(boundedMessage(std::string(1000, 'x')), std::string(400, 'x') + "...");
+  EXPECT_EQ(cutRawText(std::string(3, '\xff') + "\xc3\xa9", 2), "\xff\xff...(2 more)");
 }
 
 // Places open from the current directory; findings are read by file, then
@@ -208,11 +235,11 @@ TEST(TextRenderTest, PlacesOrderBoundsAndEscapes) {
   report.runDirectory = "/data/run017";
   const auto at = [](const char* file, int line) { return Place{file, line, {}}; };
   report.findings.push_back(Finding{Severity::Warning, "late", at("times017.dat", 9), "m", "w"});
-  report.findings.push_back(Finding{Severity::Info, "early", at("times017.dat", 2), "m", "w"});
-  report.findings.push_back(Finding{Severity::Info, "elsewhere", at("/abs/ship.dat", 1), "m", "w"});
-  report.findings.push_back(Finding{Severity::Info, "config", at("mom.inp", 3), "\"\x1b]0;owned\x07\r\" read", "w"});
+  report.findings.push_back(Finding{Severity::Note, "early", at("times017.dat", 2), "m", "w"});
+  report.findings.push_back(Finding{Severity::Note, "elsewhere", at("/abs/ship.dat", 1), "m", "w"});
+  report.findings.push_back(Finding{Severity::Note, "config", at("mom.inp", 3), "\"\x1b]0;owned\x07\r\" read", "w"});
   for (int line = 10; line < 1010; ++line) {
-    report.findings.push_back(Finding{Severity::Info, "refused", at("ship.dat", line), "m", "w"});
+    report.findings.push_back(Finding{Severity::Note, "refused", at("ship.dat", line), "m", "w"});
   }
   report.config = ConfigFacts{17, at("mom.inp", 2), "017", "\x1b[31mship\r.dat", false, "", 0};
   const std::string text = renderText(report, TextOptions{false, false, "run017/"});
@@ -221,8 +248,8 @@ TEST(TextRenderTest, PlacesOrderBoundsAndEscapes) {
     EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte != 0x7f)) << static_cast<int>(byte);
   }
   const std::vector<std::string> inOrder = {
-      "run017/times017.dat:2: info: early", "run017/times017.dat:9: warning: late", "/abs/ship.dat:1: info: elsewhere",
-      "run017/mom.inp:3: info: config: \"\\x1b]0;owned\\x07\\r\" read", "run017/ship.dat:10:", "run017/ship.dat:14:",
+      "run017/times017.dat:2: note: early", "run017/times017.dat:9: warning: late", "/abs/ship.dat:1: note: elsewhere",
+      "run017/mom.inp:3: note: config: \"\\x1b]0;owned\\x07\\r\" read", "run017/ship.dat:10:", "run017/ship.dat:14:",
       "refused: 995 more finding(s) of this kind, not listed\n",
       "ship data path \"\\x1b[31mship\\r.dat\" (run number at run017/mom.inp:2)"};
   std::size_t from = 0;
@@ -314,13 +341,219 @@ TEST(SvgRenderTest, HugeTimesAndStraysKeepTheAxis) {
   EXPECT_EQ(svg.find(">-0<"), std::string::npos);
   EXPECT_NE(svg.find(">day 201</text>"), std::string::npos);  // the axis is of the cruise, not of day -1 on
   EXPECT_NE(svg.find("<title>line 1, tag 1, "), std::string::npos);
-  EXPECT_NE(svg.find("the run would fail (status 59) at mom.inp:2:1: run number 1000"), std::string::npos);
+  EXPECT_NE(svg.find(">error: mom.inp:2:1: run number 1000 is outside 0 to 999"), std::string::npos);
 }
 
 TEST(SvgRenderTest, AnEmptyReportStillMakesAPicture) {
   TempDir dir;
   writeFile(dir.file("empty.svg"), renderSvg(CheckReport{}));
   EXPECT_EQ(std::system(("xmllint --noout '" + dir.file("empty.svg") + "'").c_str()), 0);
+}
+
+// A run that completes (status 0) with a result of no use says so in its
+// verdict, with the first error, shown as the text shows it.
+TEST(VerdictTest, ACompleteRunWithAnErrorSaysItsResultIsOfNoUse) {
+  struct Case {
+    const char* name;
+    std::vector<Finding> findings;
+    OutcomeKind outcome;
+    std::string verdict;
+  };
+  const Finding unmatched{Severity::Error, "every-event-unmatched", Place{"times017.dat", 1, {}},
+                          "none of the 3 event(s) has a record within the match window by either time", "w"};
+  const Finding gap{Severity::Note, "gap-longer-than-window", std::nullopt, "a gap", "w"};
+  const Finding hostile{Severity::Error, "input-would-be-created-empty", Place{"x", {}, {}},
+                        "the ship data file \"\x1b[2J" + std::string(100, 'x') + "\" does not exist", "w"};
+  const Case cases[] = {
+      {"every event unmatched", {gap, unmatched}, OutcomeKind::Complete,
+       "1 error, 1 note: the run would complete (status 0), but its result is not usable: none of the 3 event(s) "
+       "has a record within the match window by either time"},
+      {"notes alone", {gap}, OutcomeKind::Complete, "1 note: the run would complete (status 0)"},
+      {"a quiet stop tells no more", {unmatched}, OutcomeKind::QuietStop,
+       "1 error: the run would stop quietly (status 0, nothing printed)"},
+      {"hostile text escaped and cut", {hostile}, OutcomeKind::Complete,
+       "1 error: the run would complete (status 0), but its result is not usable: the ship data file "
+       "\"\\x1b[2J" + std::string(36, 'x') + "...(64 more)\" does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CheckReport report;
+    report.findings = c.findings;
+    report.outcome.kind = c.outcome;
+    EXPECT_EQ(verdictSentence(report), c.verdict);
+  }
+}
+
+// --help, the man page, the README and the JSON notes give each exit status
+// the same words.
+TEST(VerdictTest, TheExitStatusesReadTheSameEverywhere) {
+  const std::string source = SHIPMATCH_SOURCE_DIR;
+  const auto flowing = [](std::string text) {
+    for (std::size_t at = text.find("\\-"); at != std::string::npos; at = text.find("\\-", at)) text.erase(at, 1);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+  };
+  const std::string manPage = flowing(readFile(source + "/man/shipmatch-check.1"));
+  const std::string readme = flowing(readFile(source + "/README.md"));
+  const std::string notes = flowing(readFile(source + "/docs/check-json.md"));
+  const ChildOutcome help = runChecker({"--help"}, source);
+  ASSERT_EQ(help.exitStatus, 0);
+  EXPECT_NE(help.standardOutput.find(exitStatusHelp()), std::string::npos) << help.standardOutput;
+  for (const ExitStatusMeaning& each : exitStatusMeanings) {
+    const std::string meaning(each.meaning);
+    EXPECT_NE(manPage.find(fmt::format(".B {} {}", each.status, meaning)), std::string::npos) << meaning;
+    EXPECT_NE(readme.find(fmt::format("- {}: {}", each.status, meaning)), std::string::npos) << meaning;
+    EXPECT_NE(notes.find(fmt::format("- {}: {}", each.status, meaning)), std::string::npos) << meaning;
+  }
+  std::string several(exitStatusOfSeveral);  // a sentence of its own in the man page
+  several[0] = static_cast<char>(std::toupper(several[0]));
+  EXPECT_NE(manPage.find(several), std::string::npos);
+}
+
+// A token of a megabyte and a ship path line of 20 MB give a JSON report of
+// a few KB: quoted text cut as in the text, its full length a number.
+TEST(JsonRenderTest, AMegabyteTokenAndA20MegabytePathStayBounded) {
+  constexpr std::size_t token = std::size_t{1} << 20;
+  constexpr std::size_t pathLine = std::size_t{20} << 20;
+  TempDir dir;
+  writeSmallRun(dir);
+  writeFile(dir.file("times017.dat"), "1 0 201 6 0 0\n" + std::string(token, 'x') + " 0 201 6 3 0\n");
+  const CheckReport refused = inspectRunDirectory(dir.path());
+  const std::string json = renderJson(refused, true, "1");
+  EXPECT_LT(json.size(), 64u * 1024);
+  EXPECT_TRUE(followsTheSchema(json));
+  const auto findings = nlohmann::json::parse(json)["findings"];
+  const auto found = std::find_if(findings.begin(), findings.end(),
+                                  [](const nlohmann::json& finding) { return finding["kind"] == "value-refused"; });
+  ASSERT_NE(found, findings.end()) << json;
+  EXPECT_EQ((*found)["quotedLengths"], nlohmann::json::array({token}));
+  EXPECT_NE((*found)["message"].get<std::string>().find(std::string(40, 'x') + fmt::format("...({} more)\"", token - 40)),
+            std::string::npos);
+
+  TempDir longPath;
+  writeSmallRun(longPath);
+  writeFile(longPath.file("mom.inp"), "title\n17\n" + std::string(pathLine, 'p') + "\n");
+  const std::string cut = renderJson(inspectRunDirectory(longPath.path()), false, "1");
+  EXPECT_LT(cut.size(), 64u * 1024);
+  EXPECT_TRUE(followsTheSchema(cut));
+  const auto report = nlohmann::json::parse(cut);
+  EXPECT_EQ(report["config"]["shipPathCutLength"], pathLine - 100);
+  EXPECT_EQ(report["config"]["shipPathCutText"], std::string(40, 'p') + fmt::format("...({} more)", pathLine - 140));
+  for (const auto& finding : report["findings"]) {
+    if (finding["kind"] == "ship-path-cut") {
+      EXPECT_EQ(finding["quotedLengths"][0], pathLine - 100);
+    }
+  }
+}
+
+struct PictureText {
+  double x = 0.0;
+  double y = 0.0;
+  double size = 0.0;
+  bool bold = false;
+  std::string anchor;
+  std::string text;
+  bool headline = false;
+};
+
+// The text elements of the picture in `path`, parsed as XML; its size.
+std::vector<PictureText> textsOf(const std::string& path, double& width, double& height) {
+  const auto parsed = nlohmann::json::parse(
+      outputOf("python3 '" + std::string(SHIPMATCH_SOURCE_DIR) + "/tests/check/svg_texts.py' '" + path + "'"));
+  width = parsed["width"];
+  height = parsed["height"];
+  std::vector<PictureText> texts;
+  for (const auto& each : parsed["texts"]) {
+    texts.push_back(PictureText{each["x"], each["y"], each["size"], each["bold"], each["anchor"], each["text"],
+                                each["class"] == "headline"});
+  }
+  return texts;
+}
+
+std::size_t charactersOf(std::string_view text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u; }));
+}
+
+// Every text of the picture lies inside it, its extent taken generously (0.65
+// of the font size a character, 0.72 in bold); the headline tells the
+// verdict, its reason, the first findings with their places, and the counts.
+TEST(SvgRenderTest, EveryTextLiesInsideThePictureAndTheHeadlineTellsTheVerdict) {
+  TempDir dir;
+  CheckReport failure = handMadeReport(201.25, 201.55, 1);
+  failure.runDirectory = "/data/" + std::string(300, 'd') + "/run 17";
+  failure.findings[0].message = "run number \"" + std::string(3000, 'W') + "\" is outside 0 to 999";
+  failure.eventsSummary->capacityReached = true;
+  failure.eventsSummary->firstLineNotRead = 9001;
+  failure.events.back().day = failure.events.front().day;  // the capacity mark at the axis' left end
+  for (TimeCoverage* coverage : {&failure.series->primary, &failure.series->secondary}) {
+    coverage->intervals.insert(coverage->intervals.begin(), TimeSpan{-1e300, -1e300});
+  }
+  TempDir missingDir;
+  TempDir staleDir;
+  const std::string stale = exampleRunNaming(staleDir, "nodir/cruise017.dat");
+  writeFile(stale + "/shipcr017.dat", readFile(std::string(SHIPMATCH_SOURCE_DIR) + "/examples/expected/shipcr017.dat"));
+
+  struct Case {
+    const char* name;
+    CheckReport report;
+    std::vector<std::string> headline;  // in this order
+    std::string elsewhere;              // a text below the headline
+  };
+  const Case cases[] = {
+      {"a failure, long texts",
+       failure,
+       {"exit 2: 1 error, 1 warning, 1 note: the run would fail (status 59)",
+        "error: mom.inp:2:1: run number \"" + std::string(40, 'W') + "...(2960 more)\" is outside 0 to 999",
+        "and 2 more findings", "50 of 200 events unmatched,", "more not read (capacity)"},
+       "capacity: events from line 9001 not read"},
+      {"a missing ship file with a near name",
+       inspectRunDirectory(exampleRunNaming(missingDir, "cruise17.dat")),
+       {"exit 2: 2 errors: the run would complete (status 0), but its result is not usable: the ship data file "
+        "cruise17.dat does not exist",
+        "error: cruise17.dat: the ship data file cruise17.dat does not exist -- to do: mom.inp:3:1: did you mean "
+        "cruise017.dat?",
+        "40 of 40 events unmatched"},
+       "no usable record in the ship data file cruise17.dat: it does not exist, and the run would create it empty"},
+      {"a quiet stop over a stale result",
+       inspectRunDirectory(stale),
+       {"exit 2: 2 errors: the run would stop quietly (status 0, nothing printed)",
+        "error: nodir/cruise017.dat: the directory of the ship data file nodir/cruise017.dat does not exist",
+        "error: shipcr017.dat: shipcr017.dat from an earlier run", "events not read; records not read"},
+       "the events are not read: the run ends before it reads them"},
+      {"the example",
+       inspectRunDirectory(std::string(SHIPMATCH_SOURCE_DIR) + "/examples/run"),
+       {"exit 0: 4 notes: the run would complete (status 0)",
+        "9 of 40 events unmatched; records: 253 read, 244 kept, 9 rejected by the missing-value mark"},
+       "time of day"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string svg = dir.file("picture.svg");
+    writeFile(svg, renderSvg(c.report));
+    ASSERT_EQ(std::system(("xmllint --noout '" + svg + "'").c_str()), 0);
+    double width = 0.0;
+    double height = 0.0;
+    std::string headline;
+    bool elsewhere = false;
+    for (const PictureText& text : textsOf(svg, width, height)) {
+      const double extent = static_cast<double>(charactersOf(text.text)) * text.size * (text.bold ? 0.72 : 0.65);
+      const double left = text.anchor == "end" ? text.x - extent : text.anchor == "middle" ? text.x - extent / 2 : text.x;
+      EXPECT_GE(left, 0.0) << text.text;
+      EXPECT_LE(left + extent, width) << text.text;
+      EXPECT_GE(text.y - text.size, 0.0) << text.text;
+      EXPECT_LE(text.y, height) << text.text;
+      if (text.headline) headline += (headline.empty() ? "" : " ") + text.text;
+      elsewhere = elsewhere || (!text.headline && text.text.find(c.elsewhere) != std::string::npos);
+    }
+    std::size_t from = 0;
+    for (const std::string& piece : c.headline) {
+      const std::size_t found = headline.find(piece, from);
+      EXPECT_NE(found, std::string::npos) << piece << "\nin the headline: " << headline;
+      if (found != std::string::npos) from = found + piece.size();
+    }
+    EXPECT_TRUE(elsewhere) << c.elsewhere;
+  }
 }
 
 }  // namespace

@@ -43,6 +43,22 @@ testing::AssertionResult sameBits(const MatchRow& actual, const MatchRow& expect
                                      << "\n  full scan     " << describe(expected);
 }
 
+std::string describe(NearestRecords nearest) {
+  return "{primary row " + std::to_string(nearest.primary.row) + " at " + hex(nearest.primary.distance) +
+         ", secondary row " + std::to_string(nearest.secondary.row) + " at " + hex(nearest.secondary.distance) + "}";
+}
+
+testing::AssertionResult sameRecords(NearestRecords actual, NearestRecords expected, double day) {
+  const auto same = [](NearestRecord a, NearestRecord b) {
+    return a.row == b.row && std::bit_cast<std::uint64_t>(a.distance) == std::bit_cast<std::uint64_t>(b.distance);
+  };
+  if (same(actual.primary, expected.primary) && same(actual.secondary, expected.secondary)) {
+    return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "event day " << hex(day) << "\n  matcher tells " << describe(actual)
+                                     << "\n  full scan     " << describe(expected);
+}
+
 struct Times {
   double primary;
   double secondary;
@@ -79,7 +95,11 @@ void expectSameAsScan(std::span<const Times> times, std::span<const double> days
     events.push_back({n + 1, n % 24, n % 60, (7 * n) % 60, days[i]});
   }
   std::vector<MatchRow> expected;
-  for (const EventRecord& event : events) expected.push_back(fullScanMatch(event, series));
+  std::vector<NearestRecords> expectedRecords;
+  for (const EventRecord& event : events) {
+    expected.push_back(fullScanMatch(event, series));
+    expectedRecords.push_back(fullScanNearest(event.eventDay, series));
+  }
 
   std::vector<std::size_t> ascending(events.size());
   std::iota(ascending.begin(), ascending.end(), std::size_t{0});
@@ -93,10 +113,13 @@ void expectSameAsScan(std::span<const Times> times, std::span<const double> days
   for (const auto* order : {&given, &ascending, &descending}) {
     MatchCursor cursor;
     for (std::size_t i : *order) {
-      const MatchRow actual = matchEvent(events[i], series, index, cursor);
-      const auto same = sameBits(actual, expected[i], events[i].eventDay);
+      const MatchedRows rows = findMatchedRows(events[i].eventDay, series, index, cursor);
+      const auto same = sameBits(matchRowOf(events[i], series, rows), expected[i], events[i].eventDay);
       EXPECT_TRUE(same);
-      if (!same && ++failures > 10) return;
+      const auto told = sameRecords(nearestRecordsOf(events[i].eventDay, series, rows), expectedRecords[i],
+                                    events[i].eventDay);
+      EXPECT_TRUE(told);
+      if ((!same || !told) && ++failures > 10) return;
     }
   }
   for (std::size_t i = 0; i < events.size(); ++i) {
@@ -119,7 +142,9 @@ void expectSameAsScan(std::span<const Times> times, std::span<const double> days
       const std::size_t i = (*order)[row];
       const auto same = sameBits(matcher->matchRow(table->rows[row], row), expected[i], events[i].eventDay);
       EXPECT_TRUE(same);
-      if (!same && ++failures > 10) return;
+      const auto told = sameRecords(matcher->nearestRecords(row), expectedRecords[i], events[i].eventDay);
+      EXPECT_TRUE(told);
+      if ((!same || !told) && ++failures > 10) return;
     }
   }
 }

@@ -4,10 +4,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include "loading/EventTable.h"
 #include "loading/ShipSeries.h"
 #include "matching/MatchRow.h"
+#include "matching/NearestRecord.h"
 
 namespace shipmatch {
 
@@ -33,6 +35,23 @@ inline MatchRow fullScanMatch(const EventRecord& event, const ShipSeries& series
     }
   }
   return row;
+}
+
+// The rows the same scan takes for `day`, with their distances.
+inline NearestRecords fullScanNearest(double day, const ShipSeries& series) {
+  NearestRecords nearest;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(series.count); ++i) {
+    const ShipRecord& record = series.rows[i];
+    const double primaryDistance = std::fabs(record.primaryTime - day);
+    const double secondaryDistance = std::fabs(record.secondaryTime - day);
+    if (primaryDistance < matchWindow && primaryDistance < nearest.primary.distance) {
+      nearest.primary = {primaryDistance, static_cast<std::int32_t>(i)};
+    }
+    if (secondaryDistance < matchWindow && secondaryDistance < nearest.secondary.distance) {
+      nearest.secondary = {secondaryDistance, static_cast<std::int32_t>(i)};
+    }
+  }
+  return nearest;
 }
 
 }  // namespace shipmatch
