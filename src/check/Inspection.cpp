@@ -588,7 +588,7 @@ class Inspection {
     const std::vector<std::string>& records = view_.resultRecords();
     std::size_t wanted = 1;
     for (const std::string& record : records) wanted += record.size() + 2;
-    const std::optional<std::string> held = readHeld(opened->open.opened.handle, wanted);
+    const std::optional<std::string> held = readHeld(opened->open.view.get(), wanted);
     if (!held) return;
     const ResultComparison comparison =
         compareResultFile(LinesWritten{records, eventLines, report_.files[eventIndex_].name}, *held);

@@ -95,18 +95,18 @@ FileState stateOfType(mode_t type) {
 
 FileFacts factsOf(FileRole role, std::string_view name, const UnitPrediction& prediction,
                   const std::string& runDirectory) {
-  const platform::PredictedOpen& open = prediction.open;
+  const PredictedOpen& open = prediction.open;
   FileFacts facts;
   facts.role = role;
   facts.name = cleanUnitName(name);
   facts.resolvedName = prediction.resolvedName;
   facts.accessPath = facts.resolvedName.starts_with('/') ? facts.resolvedName : runDirectory + "/" + facts.resolvedName;
   facts.symbolicLink = open.symbolicLink;
-  facts.readOnly = open.opened.readOnly;
+  facts.readOnly = open.readOnly;
   if (prediction.nameRefused || facts.name.empty()) {
     facts.state = FileState::RefusedName;
-  } else if (open.opened.error != 0) {
-    facts.state = stateOfError(open.opened.error, open.lockedByOther || open.lockedByOwnFile);
+  } else if (open.error != 0) {
+    facts.state = stateOfError(open.error, open.lockedByOther || open.lockedByOwnFile);
   } else if (open.created) {
     facts.state = FileState::WouldBeCreatedEmpty;
   } else {
@@ -140,24 +140,18 @@ RunDirectoryView::RunDirectoryView(const std::string& directory) {
   folder_.path = path_;
 }
 
-RunDirectoryView::~RunDirectoryView() {
-  for (std::optional<UnitPrediction>& prediction : opens_) {
-    if (prediction) platform::releasePrediction(prediction->open);
-  }
-  ::close(folder_.descriptor);
-}
+RunDirectoryView::~RunDirectoryView() { ::close(folder_.descriptor); }
 
 std::optional<Failure> RunDirectoryView::open(RunFile file, std::string_view name) {
   std::optional<UnitPrediction>& prediction = opens_[slot(file)];
-  if (prediction) platform::releasePrediction(prediction->open);
   prediction = predictUnitOpen(unitOf(file), name, useOf(file), folder_, own_);
   if (prediction->failure) return prediction->failure;
-  const platform::PredictedOpen& opened = prediction->open;
+  const PredictedOpen& opened = prediction->open;
   if (opened.type == S_IFIFO && useOf(file) == platform::OpenUse::Write) {
     throw RunUnforeseen{file, FileState::Pipe};  // the open waits for a reader
   }
-  if (opened.opened.regularFile) {
-    own_.held.push_back({opened.identity, !opened.opened.readOnly});
+  if (opened.regularFile) {
+    own_.held.push_back({opened.identity, !opened.readOnly});
     if (opened.created) own_.created.push_back(opened.identity);
   }
   return std::nullopt;
@@ -169,7 +163,7 @@ RecordFile& RunDirectoryView::input(RunFile file) {
   if (type != S_IFREG) throw RunUnforeseen{file, stateOfType(type)};
   // A pseudo-file is made as it is read, and reading some uses them up
   // (/proc/kmsg): what the run would read is not there to be looked at.
-  const platform::FileHandle view = prediction.open.opened.handle;
+  const platform::FileHandle view = prediction.open.view.get();
   if (view != platform::invalidHandle && onPseudoFileSystem(view)) throw RunUnforeseen{file, FileState::Other};
   RecordFile& reader = readers_[slot(file)];
   if (!reader.connected()) {
@@ -182,11 +176,11 @@ RecordFile& RunDirectoryView::input(RunFile file) {
 
 std::optional<Failure> RunDirectoryView::write(RunFile file, std::string_view record) {
   const UnitPrediction& prediction = *opens_[slot(file)];
-  const platform::PredictedOpen& opened = prediction.open;
+  const PredictedOpen& opened = prediction.open;
   // Refused before anything reaches the file, as the record file refuses it.
-  if (opened.opened.readOnly) return Failure{message::writeToReadOnly, unitOf(file), prediction.resolvedName, 0, 0, 0};
+  if (opened.readOnly) return Failure{message::writeToReadOnly, unitOf(file), prediction.resolvedName, 0, 0, 0};
   if (opened.type != S_IFREG) throw RunUnforeseen{file, stateOfType(opened.type)};
-  if (opened.opened.handle != platform::invalidHandle && onPseudoFileSystem(opened.opened.handle)) {
+  if (opened.view.valid() && onPseudoFileSystem(opened.view.get())) {
     throw RunUnforeseen{file, FileState::Other};
   }
   resultRecords_.emplace_back(record);
@@ -196,9 +190,9 @@ std::optional<Failure> RunDirectoryView::write(RunFile file, std::string_view re
 std::optional<Failure> RunDirectoryView::close(RunFile file) {
   readers_[slot(file)] = RecordFile{};
   if (const std::optional<UnitPrediction>& prediction = opens_[slot(file)]) {
-    const platform::FileIdentity& identity = prediction->open.identity;
+    const FileIdentity& identity = prediction->open.identity;
     const auto held = std::find_if(own_.held.begin(), own_.held.end(),
-                                   [&](const platform::OwnFiles::Held& h) { return h.identity == identity; });
+                                   [&](const OwnFiles::Held& h) { return h.identity == identity; });
     if (held != own_.held.end()) own_.held.erase(held);
   }
   return std::nullopt;
@@ -217,10 +211,8 @@ const UnitPrediction* RunDirectoryView::opened(RunFile file) const {
 
 FileFacts RunDirectoryView::facts(RunFile file, FileRole role, std::string_view name) const {
   if (const UnitPrediction* prediction = opened(file)) return factsOf(role, name, *prediction, path_);
-  UnitPrediction now = predictUnitOpen(unitOf(file), name, useOf(file), folder_, platform::OwnFiles{});
-  FileFacts facts = factsOf(role, name, now, path_);
-  platform::releasePrediction(now.open);
-  return facts;
+  const UnitPrediction now = predictUnitOpen(unitOf(file), name, useOf(file), folder_, OwnFiles{});
+  return factsOf(role, name, now, path_);
 }
 
 bool RunDirectoryView::reread(RunFile file, RecordFile& records) const {

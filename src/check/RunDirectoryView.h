@@ -12,6 +12,7 @@
 
 #include "check/CheckError.h"
 #include "check/Report.h"
+#include "prediction/UnitPrediction.h"
 #include "records/RecordFile.h"
 #include "records/Units.h"
 #include "run/RunFiles.h"
@@ -60,7 +61,7 @@ class RunDirectoryView final : public RunFiles {
 
   RunFolder folder_;
   std::string path_;
-  platform::OwnFiles own_;
+  OwnFiles own_;
   std::array<std::optional<UnitPrediction>, 4> opens_;
   std::array<RecordFile, 4> readers_;
   std::vector<std::string> resultRecords_;

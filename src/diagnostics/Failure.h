@@ -20,4 +20,11 @@ struct Failure {
   ConditionValue condition() const { return severeCondition(message); }
 };
 
+// No memory for what the run needs (message 41); it names no file.
+inline Failure outOfMemory() {
+  Failure failure;
+  failure.message = message::outOfMemory;
+  return failure;
+}
+
 }  // namespace shipmatch

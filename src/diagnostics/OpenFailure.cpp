@@ -1,6 +1,7 @@
 #include "diagnostics/OpenFailure.h"
 
 #include <cerrno>
+#include <utility>
 
 #include "diagnostics/Condition.h"
 
@@ -30,6 +31,16 @@ OpenFailureMessage openFailureMessage(int systemError) {
     default:
       return {message::openFailure, true};
   }
+}
+
+Failure openFailureOf(int unit, int systemError, std::string name) {
+  const OpenFailureMessage reason = openFailureMessage(systemError);
+  Failure failure;
+  failure.message = reason.message;
+  failure.unit = unit;
+  failure.name = std::move(name);
+  failure.osError = reason.showsSystemError ? systemError : 0;
+  return failure;
 }
 
 }  // namespace shipmatch

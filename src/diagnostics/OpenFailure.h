@@ -1,6 +1,10 @@
 // How the system's reasons for a failed open fall into the program's messages.
 #pragma once
 
+#include <string>
+
+#include "diagnostics/Failure.h"
+
 namespace shipmatch {
 
 struct OpenFailureMessage {
@@ -12,5 +16,8 @@ struct OpenFailureMessage {
 
 // The message for an errno of opening a file (29, 9, 42, 43 or 30).
 OpenFailureMessage openFailureMessage(int systemError);
+
+// The failure of opening `name` as `unit` for that errno.
+[[nodiscard]] Failure openFailureOf(int unit, int systemError, std::string name);
 
 }  // namespace shipmatch

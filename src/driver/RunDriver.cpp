@@ -63,12 +63,6 @@ void writeLineWithoutMemory(const Failure& failure) noexcept {
   platform::exitProcess(failure.condition());
 }
 
-Failure outOfMemory() {
-  Failure failure;
-  failure.message = message::outOfMemory;
-  return failure;
-}
-
 }  // namespace
 
 // Memory that cannot be had anywhere in the run (the tables, the index, a

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -50,23 +51,15 @@ int statOrClose(FileHandle handle, struct stat& info) {
   return code;
 }
 
-[[nodiscard]] OpenedFile failedOpen(int code) {
-  OpenedFile opened;
-  opened.error = code;
-  return opened;
-}
-
 // A FIFO (or a pipe reached by name, such as /dev/stdin) opened for reading
 // and writing makes the program a writer of its own pipe, whose end then never
 // comes; so it is opened for the one use alone. The open waits for the other
 // end.
-[[nodiscard]] OpenedFile openPipe(const std::string& name, OpenUse use) {
+[[nodiscard]] int openPipe(const std::string& name, OpenUse use, OpenedFile& opened) {
   const FileHandle handle = openRetrying(name.c_str(), (use == OpenUse::Read ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
-  if (handle < 0) return failedOpen(errno);
-  OpenedFile opened;
-  opened.handle = handle;
-  opened.readOnly = use == OpenUse::Read;
-  return opened;
+  if (handle < 0) return errno;
+  opened = OpenedFile{handle, use == OpenUse::Read, false};
+  return 0;
 }
 
 bool namesPipe(const std::string& name) {
@@ -78,8 +71,9 @@ bool namesPipe(const std::string& name) {
 
 bool refusesAccess(int code) { return code == EACCES || code == EPERM || code == EROFS; }
 
-OpenedFile openShared(const std::string& name, OpenUse use) {
-  if (namesPipe(name)) return openPipe(name, use);
+int openShared(const std::string& name, OpenUse use, OpenedFile& opened) {
+  opened = OpenedFile{};
+  if (namesPipe(name)) return openPipe(name, use, opened);
   const int commonFlags = O_CREAT | O_CLOEXEC;
   bool readOnly = false;
   FileHandle handle = openRetrying(name.c_str(), O_RDWR | commonFlags);
@@ -87,41 +81,51 @@ OpenedFile openShared(const std::string& name, OpenUse use) {
     handle = openRetrying(name.c_str(), O_RDONLY | commonFlags);
     readOnly = handle >= 0;
   }
-  if (handle < 0) {
-    return failedOpen(errno);
-  }
+  if (handle < 0) return errno;
 
   struct stat info {};
-  if (const int code = statOrClose(handle, info)) return failedOpen(code);
+  if (const int code = statOrClose(handle, info)) return code;
   if (S_ISDIR(info.st_mode)) {
     static_cast<void>(closeFile(handle));
-    return failedOpen(EISDIR);
+    return EISDIR;
   }
   const bool regularFile = S_ISREG(info.st_mode);
   if (regularFile) {
     if (const int code = lockForSharing(handle, readOnly); code != 0) {
       static_cast<void>(closeFile(handle));
-      return failedOpen(code);
+      return code;
     }
   }
-
-  OpenedFile opened;
-  opened.handle = handle;
-  opened.readOnly = readOnly;
-  opened.regularFile = regularFile;
-  return opened;
+  opened = OpenedFile{handle, readOnly, regularFile};
+  return 0;
 }
 
-long readBlock(FileHandle handle, char* buffer, std::size_t size) {
+int readBlock(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
   for (;;) {
-    const ssize_t got = ::read(handle, buffer, size);
-    if (got >= 0) {
-      return static_cast<long>(got);
+    const ssize_t read = ::read(handle, buffer, size);
+    if (read >= 0) {
+      got = static_cast<std::size_t>(read);
+      return 0;
     }
-    if (errno != EINTR) {
-      return -static_cast<long>(errno);
-    }
+    if (errno != EINTR) return errno;
   }
+}
+
+int peekBlock(FileHandle handle, char* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  const off_t position = ::lseek(handle, 0, SEEK_CUR);
+  if (position < 0) return errno;
+  while (got < size) {
+    const ssize_t read = ::pread(handle, buffer + got, size - got, position + static_cast<off_t>(got));
+    if (read < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (read == 0) break;  // the end of the file
+    got += static_cast<std::size_t>(read);
+  }
+  return 0;
 }
 
 int writeBlock(FileHandle handle, const char* data, std::size_t size, std::size_t& written) {
@@ -147,12 +151,29 @@ int writeBlock(FileHandle handle, const char* data, std::size_t size) {
   return writeBlock(handle, data, size, written);
 }
 
-int cutBack(FileHandle handle, std::size_t bytes) {
-  const off_t position = ::lseek(handle, -static_cast<off_t>(bytes), SEEK_CUR);
-  if (position < 0) {
-    return errno;
+int takeBack(FileHandle handle, std::size_t written, std::string_view former) {
+  const off_t end = ::lseek(handle, 0, SEEK_CUR);
+  if (end < 0) return errno;
+  const off_t start = end - static_cast<off_t>(written);
+  // Only what the write covered is put back; the rest was never touched.
+  const std::size_t putBack = std::min(written, former.size());
+  for (std::size_t done = 0; done < putBack;) {
+    const ssize_t put = ::pwrite(handle, former.data() + done, putBack - done, start + static_cast<off_t>(done));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (put == 0) return EIO;
+    done += static_cast<std::size_t>(put);
   }
-  return setEndOfFile(handle);
+  if (::lseek(handle, start, SEEK_SET) < 0) return errno;
+  if (written > former.size()) {
+    // The write ran past the former end of the file.
+    while (::ftruncate(handle, start + static_cast<off_t>(former.size())) != 0) {
+      if (errno != EINTR) return errno;
+    }
+  }
+  return 0;
 }
 
 int setEndOfFile(FileHandle handle) {

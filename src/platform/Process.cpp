@@ -127,6 +127,9 @@ CallFrame describeFrame(void* address, const char* symbol) {
   return frame;
 }
 
+// The signals that stand for the console events.
+constexpr int consoleSignals[] = {SIGINT, SIGQUIT, SIGHUP};
+
 std::atomic<ConsoleEventHandler> consoleEventHandler{nullptr};
 
 void onConsoleSignal(int signalNumber) {
@@ -233,13 +236,23 @@ void installConsoleEventHandler(ConsoleEventHandler handler) {
   action.sa_handler = onConsoleSignal;
   // One event at a time: the handler ends the process, a second must wait.
   sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGINT);
-  sigaddset(&action.sa_mask, SIGQUIT);
-  sigaddset(&action.sa_mask, SIGHUP);
+  for (const int signalNumber : consoleSignals) sigaddset(&action.sa_mask, signalNumber);
   action.sa_flags = 0;
-  for (const int signalNumber : {SIGINT, SIGQUIT, SIGHUP}) {
+  for (const int signalNumber : consoleSignals) {
     ::sigaction(signalNumber, &action, nullptr);
   }
+}
+
+ConsoleEventsHeld::ConsoleEventsHeld() noexcept {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signalNumber : consoleSignals) sigaddset(&held, signalNumber);
+  sigaddset(&held, SIGTERM);
+  held_ = ::sigprocmask(SIG_BLOCK, &held, &before_) == 0;
+}
+
+ConsoleEventsHeld::~ConsoleEventsHeld() {
+  if (held_) ::sigprocmask(SIG_SETMASK, &before_, nullptr);
 }
 
 }  // namespace shipmatch::platform

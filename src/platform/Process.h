@@ -1,6 +1,8 @@
 // Standard error, process exit, call frames and console events.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -49,5 +51,20 @@ using ConsoleEventHandler = void (*)(ConsoleEvent) noexcept;
 
 // Installs `handler` for SIGINT, SIGQUIT and SIGHUP with sigaction.
 void installConsoleEventHandler(ConsoleEventHandler handler);
+
+// Holds back the console events and SIGTERM while it lives (sigprocmask),
+// around a step that a stop must not cut in two; one that came meanwhile is
+// delivered when it goes.
+class ConsoleEventsHeld {
+ public:
+  ConsoleEventsHeld() noexcept;
+  ~ConsoleEventsHeld();
+  ConsoleEventsHeld(const ConsoleEventsHeld&) = delete;
+  ConsoleEventsHeld& operator=(const ConsoleEventsHeld&) = delete;
+
+ private:
+  sigset_t before_;
+  bool held_ = false;
+};
 
 }  // namespace shipmatch::platform

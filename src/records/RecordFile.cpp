@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "diagnostics/Condition.h"
+#include "platform/Process.h"
 
 namespace shipmatch {
 
@@ -28,14 +29,14 @@ RecordFile::RecordFile(int unit, std::string name, const platform::OpenedFile& o
       capacity_(initialBufferSize) {}
 
 RecordFile::~RecordFile() {
-  if (connected()) close();
+  if (connected()) static_cast<void>(close());
 }
 
 RecordFile::RecordFile(RecordFile&& other) noexcept { *this = std::move(other); }
 
 RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   if (this == &other) return *this;
-  if (connected()) close();
+  if (connected()) static_cast<void>(close());
   unit_ = other.unit_;
   name_ = std::move(other.name_);
   handle_ = std::exchange(other.handle_, platform::invalidHandle);
@@ -53,6 +54,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   fileEnded_ = other.fileEnded_;
   osError_ = other.osError_;
   outputRecord_ = std::move(other.outputRecord_);
+  former_ = std::move(other.former_);
   return *this;
 }
 
@@ -105,9 +107,9 @@ bool RecordFile::nextLine(std::size_t& start, std::size_t& end, RecordStatus& st
       return false;
     }
     char* base = buffer_.get();
-    const long got = platform::readBlock(handle_, base + bytesLeft_, capacity_ - bytesLeft_);
-    if (got < 0) {
-      osError_ = static_cast<int>(-got);
+    std::size_t got = 0;
+    if (const int code = platform::readBlock(handle_, base + bytesLeft_, capacity_ - bytesLeft_, got)) {
+      osError_ = code;
       status = RecordStatus::ReadError;
       return false;
     }
@@ -126,8 +128,8 @@ bool RecordFile::nextLine(std::size_t& start, std::size_t& end, RecordStatus& st
     // A short read does not end the line: only LF or the end of the file
     // does, so pipes and devices that deliver a line in pieces read whole.
     const std::size_t scanFrom = bytesLeft_;
-    bytesLeft_ += static_cast<std::size_t>(got);
-    if (const void* found = std::memchr(base + scanFrom, lineFeed, static_cast<std::size_t>(got))) {
+    bytesLeft_ += got;
+    if (const void* found = std::memchr(base + scanFrom, lineFeed, got)) {
       start = 0;
       end = static_cast<std::size_t>(static_cast<const char*>(found) - base);
       nextByte_ = end + 1;
@@ -172,21 +174,42 @@ std::optional<Failure> RecordFile::writeRecord(std::string_view record) {
   outputRecord_.assign(record);
   outputRecord_ += carriageReturn;
   outputRecord_ += lineFeed;
+  if (truncatePending_) return writeFirstRecord();
+  return writeOut({});
+}
+
+// The first record replaces whatever the file held before the run: written
+// over its start, then the file is cut after it. A console event or SIGTERM
+// waits until both are done, so that a run stopped there leaves a file of
+// its own records; and a write that fails part-way puts back the bytes it
+// overwrote, so that the file keeps its former content.
+std::optional<Failure> RecordFile::writeFirstRecord() {
+  const platform::ConsoleEventsHeld held;
+  former_.resize(outputRecord_.size());
+  std::size_t got = 0;
+  if (const int code = platform::peekBlock(handle_, former_.data(), former_.size(), got)) {
+    osError_ = code;  // nothing written: the file is as it was
+    return failure(message::writeError);
+  }
+  former_.resize(got);
+  if (std::optional<Failure> failed = writeOut(former_)) return failed;
+  truncatePending_ = false;
+  if (const int code = platform::setEndOfFile(handle_)) {
+    osError_ = code;
+    return failure(message::writeError);
+  }
+  return std::nullopt;
+}
+
+// One write of the record and its line end, over `former`.
+std::optional<Failure> RecordFile::writeOut(std::string_view former) {
   std::size_t written = 0;
   if (const int code = platform::writeBlock(handle_, outputRecord_.data(), outputRecord_.size(), written)) {
     osError_ = code;
     // The file ends with the last whole record, not with part of this one.
     // Taking it back may fail as well; the write's error is the one told.
-    if (written > 0 && regularFile_) static_cast<void>(platform::cutBack(handle_, written));
+    if (written > 0 && regularFile_) static_cast<void>(platform::takeBack(handle_, written, former));
     return failure(message::writeError);
-  }
-  if (truncatePending_) {
-    // The first record cuts off whatever the file held before the run.
-    truncatePending_ = false;
-    if (const int code = platform::setEndOfFile(handle_)) {
-      osError_ = code;
-      return failure(message::writeError);
-    }
   }
   return std::nullopt;
 }
@@ -228,6 +251,25 @@ int RecordFile::close() noexcept {
   const int code = platform::closeFile(handle_);
   handle_ = platform::invalidHandle;
   return code;
+}
+
+std::optional<Failure> attachRecordFile(int unit, const platform::OpenedFile& opened, const std::string& name,
+                                        RecordFile& file) {
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[initialBufferSize + readSlack]);
+  if (buffer) {
+    try {
+      file = RecordFile(unit, name, opened, std::move(buffer));
+      return std::nullopt;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  // No memory for the buffer or for the name's copy: the handle is not the
+  // file's yet.
+  static_cast<void>(platform::closeFile(opened.handle));
+  Failure failure = outOfMemory();
+  failure.unit = unit;
+  failure.name = name;
+  return failure;
 }
 
 }  // namespace shipmatch

@@ -98,7 +98,8 @@ class RecordFile {
   // Writes `record` followed by CR LF with one write; the first record on a
   // regular file cuts the file after itself. Gives the failure (47 or 38). A
   // regular file keeps whole records only: what a failed write put out of
-  // its record is taken back off the file.
+  // its record is taken back off the file, and where that was the first
+  // record, the bytes it overwrote are put back.
   [[nodiscard]] std::optional<Failure> writeRecord(std::string_view record);
 
   // --- Failures and the end ---
@@ -112,9 +113,11 @@ class RecordFile {
 
   // Closes the handle; gives 0 or the system's code. The object is then
   // unconnected.
-  int close() noexcept;
+  [[nodiscard]] int close() noexcept;
 
  private:
+  [[nodiscard]] std::optional<Failure> writeFirstRecord();
+  [[nodiscard]] std::optional<Failure> writeOut(std::string_view former);
   [[nodiscard]] bool nextLine(std::size_t& start, std::size_t& end, RecordStatus& status);
   [[nodiscard]] bool growBuffer();
   void setRecord(std::size_t start, std::size_t end) {
@@ -140,6 +143,13 @@ class RecordFile {
   bool fileEnded_ = false;  // the platform has reported the end; no more reads
   int osError_ = 0;
   std::string outputRecord_;  // record and line end of the write under way; reused
+  std::string former_;        // what the first record is written over
 };
+
+// Makes `file` the connection of `unit` over the open handle of `opened`,
+// with a read-ahead buffer of its own. Gives message 41 when memory is short
+// for the buffer or the name; the handle is then closed.
+[[nodiscard]] std::optional<Failure> attachRecordFile(int unit, const platform::OpenedFile& opened,
+                                                      const std::string& name, RecordFile& file);
 
 }  // namespace shipmatch

@@ -1,11 +1,7 @@
 #include "records/Units.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -35,7 +31,7 @@ std::size_t checkedUnit(int unit) {
 }
 
 // Disconnects the unit and gives the handle's close result (0 or errno).
-int disconnect(std::size_t unit) noexcept {
+[[nodiscard]] int disconnect(std::size_t unit) noexcept {
   // Out of the signal view first, so the handler never closes it twice.
   signalView[unit].store(0);
   const int code = unitTable[unit].close();
@@ -50,38 +46,6 @@ int disconnect(std::size_t unit) noexcept {
   failure.name = std::move(name);
   failure.osError = osError;
   return failure;
-}
-
-[[nodiscard]] Failure openFailure(int unit, int code, const std::string& resolved) {
-  const OpenFailureMessage reason = openFailureMessage(code);
-  return unitFailure(reason.message, unit, resolved, reason.showsSystemError ? code : 0);
-}
-
-// The name as the open takes it, in `resolved`; true when it is refused
-// before the system is asked: the asterisk is refused in the name as given,
-// never in the directory that making it absolute adds.
-bool refusedName(std::string_view name, const std::optional<std::string>& currentDirectory, std::string& resolved) {
-  const std::string cleaned = cleanUnitName(name);
-  resolved = resolveUnitName(cleaned, currentDirectory);
-  return cleaned.find('*') != std::string::npos;
-}
-
-// `file` over what the open gave, with its read-ahead buffer; or the failure.
-[[nodiscard]] std::optional<Failure> connect(int unit, const platform::OpenedFile& opened, const std::string& resolved,
-                               RecordFile& file) {
-  if (opened.error != 0) return openFailure(unit, opened.error, resolved);
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[initialBufferSize + readSlack]);
-  if (buffer) {
-    try {
-      file = RecordFile(unit, resolved, opened, std::move(buffer));
-      return std::nullopt;
-    } catch (const std::bad_alloc&) {
-    }
-  }
-  // No memory for the buffer or for the name's copy: the handle is not the
-  // file's yet.
-  static_cast<void>(platform::closeFile(opened.handle));
-  return unitFailure(message::outOfMemory, unit, resolved, 0);
 }
 
 }  // namespace
@@ -114,15 +78,26 @@ std::string resolveUnitName(const std::string& cleaned, const std::optional<std:
   return resolved.size() >= nameLimit ? cleaned : resolved;
 }
 
+UnitName unitNameOf(std::string_view name, const std::optional<std::string>& currentDirectory) {
+  const std::string cleaned = cleanUnitName(name);
+  return {resolveUnitName(cleaned, currentDirectory), cleaned.find('*') != std::string::npos};
+}
+
 std::optional<Failure> openUnit(int unit, std::string_view name, platform::OpenUse use) {
   const std::size_t slot = checkedUnit(unit);
-  if (unitTable[slot].connected()) disconnect(slot);
+  // The run never opens a unit that is connected; were it to, the file
+  // connected before is closed as closeUnit closes it.
+  if (std::optional<Failure> failure = closeUnit(unit)) return failure;
 
-  std::string resolved;
+  UnitName unitName;
   try {
-    if (!refusedName(name, platform::currentDirectory(), resolved)) {
-      if (std::optional<Failure> failure =
-              connect(unit, platform::openShared(resolved, use), resolved, unitTable[slot])) {
+    unitName = unitNameOf(name, platform::currentDirectory());
+    if (!unitName.refused) {
+      platform::OpenedFile opened;
+      if (const int code = platform::openShared(unitName.resolved, use, opened)) {
+        return openFailureOf(unit, code, std::move(unitName.resolved));
+      }
+      if (std::optional<Failure> failure = attachRecordFile(unit, opened, unitName.resolved, unitTable[slot])) {
         return failure;
       }
       signalView[slot].store(unitTable[slot].handle() + 1);
@@ -131,48 +106,7 @@ std::optional<Failure> openUnit(int unit, std::string_view name, platform::OpenU
   } catch (const std::bad_alloc&) {
     return unitFailure(message::outOfMemory, unit, {}, 0);
   }
-  return unitFailure(message::badFileName, unit, std::move(resolved), 0);
-}
-
-UnitPrediction predictUnitOpen(int unit, std::string_view name, platform::OpenUse use, const RunFolder& folder,
-                               const platform::OwnFiles& own) {
-  UnitPrediction prediction;
-  prediction.nameRefused = refusedName(name, folder.path, prediction.resolvedName);
-  if (prediction.nameRefused) {
-    prediction.failure = unitFailure(message::badFileName, unit, prediction.resolvedName, 0);
-    return prediction;
-  }
-  // A name left relative is the run's relative name: from the folder's
-  // descriptor, as the run opens it from its current directory.
-  prediction.open = platform::predictOpen(folder.descriptor, prediction.resolvedName, use, own);
-  if (const int code = prediction.open.opened.error) {
-    prediction.failure = openFailure(unit, code, prediction.resolvedName);
-  }
-  return prediction;
-}
-
-std::optional<Failure> readPrediction(int unit, const UnitPrediction& prediction, RecordFile& file) {
-  platform::OpenedFile opened;
-  opened.readOnly = true;
-  if (prediction.open.created || prediction.open.createdBefore) {
-    // A file the run creates reads as empty: the end of a pipe no one writes.
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-      opened.error = errno;
-    } else {
-      static_cast<void>(platform::closeFile(ends[1]));
-      opened.handle = ends[0];
-    }
-    return connect(unit, opened, prediction.resolvedName, file);
-  }
-  const platform::FileHandle view = prediction.open.opened.handle;
-  opened.handle = view == platform::invalidHandle ? -1 : ::dup(view);
-  if (opened.handle < 0 || ::lseek(opened.handle, 0, SEEK_SET) != 0) {
-    opened.error = view == platform::invalidHandle ? EBADF : errno;
-    if (opened.handle >= 0) static_cast<void>(platform::closeFile(opened.handle));
-    opened.handle = platform::invalidHandle;
-  }
-  return connect(unit, opened, prediction.resolvedName, file);
+  return unitFailure(message::badFileName, unit, std::move(unitName.resolved), 0);
 }
 
 RecordFile& unitFile(int unit) { return unitTable[checkedUnit(unit)]; }
@@ -198,7 +132,7 @@ std::optional<Failure> closeAllUnits() {
 
 void closeAllUnitsQuietly() noexcept {
   for (std::size_t unit = 0; unit < unitLimit; ++unit) {
-    if (unitTable[unit].connected()) disconnect(unit);
+    if (unitTable[unit].connected()) static_cast<void>(disconnect(unit));
   }
 }
 

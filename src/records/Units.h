@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "diagnostics/Failure.h"
-#include "platform/OpenPrediction.h"
+#include "platform/File.h"
 #include "records/RecordFile.h"
 
 namespace shipmatch {
@@ -23,6 +23,15 @@ std::string cleanUnitName(std::string_view name);
 // 256 characters or more or there is no current directory.
 std::string resolveUnitName(const std::string& cleaned, const std::optional<std::string>& currentDirectory);
 
+// The name an open of `name` uses, and whether the open refuses it before
+// the system is asked: an asterisk in the name as given (message 43), never
+// in the directory that making it absolute adds.
+struct UnitName {
+  std::string resolved;
+  bool refused = false;
+};
+UnitName unitNameOf(std::string_view name, const std::optional<std::string>& currentDirectory);
+
 // Connects `unit` to the file `name` (blank padded, at most 256 characters
 // used): used if it exists, created empty if not, for reading and writing
 // (reading only when writing is refused), locked against other writers; a
@@ -30,35 +39,6 @@ std::string resolveUnitName(const std::string& cleaned, const std::optional<std:
 // and leaves the unit free.
 [[nodiscard]] std::optional<Failure> openUnit(int unit, std::string_view name,
                                              platform::OpenUse use = platform::OpenUse::Read);
-
-// What openUnit(unit, name, use) would do, told without connecting, creating,
-// changing or locking anything.
-struct UnitPrediction {
-  std::string resolvedName;       // the name diagnostics would show
-  std::optional<Failure> failure;  // the failure openUnit would give
-  bool nameRefused = false;       // refused before the system was asked
-  platform::PredictedOpen open;   // what the system would do, when asked
-};
-
-// The folder a run works in, as a prediction takes it: a descriptor, and its
-// path when it can be had (names are resolved against it as the run's
-// current directory).
-struct RunFolder {
-  int descriptor = -1;
-  std::optional<std::string> path;
-};
-
-// Predicts openUnit with `folder` as the current directory and `own` what
-// the program holds already. A prediction with a read view (a regular file
-// that exists) must be handed to readPrediction or released.
-UnitPrediction predictUnitOpen(int unit, std::string_view name, platform::OpenUse use, const RunFolder& folder,
-                               const platform::OwnFiles& own);
-
-// `file` reading the predicted file from its start, through a view of its
-// own: what the unit would read (nothing, from a file the open would
-// create). Gives the failure when the file cannot be read so (it is no
-// regular file, or memory is short).
-[[nodiscard]] std::optional<Failure> readPrediction(int unit, const UnitPrediction& prediction, RecordFile& file);
 
 // The connected file of `unit`. The unit must be connected.
 RecordFile& unitFile(int unit);

@@ -14,12 +14,6 @@ namespace {
 
 RunEnd fatal(Failure failure) { return RunFailed{std::move(failure)}; }
 
-Failure outOfMemory() {
-  Failure failure;
-  failure.message = message::outOfMemory;
-  return failure;
-}
-
 // The run's files as its steps use them, each open and close told to the
 // listener where there is one.
 class StepFiles {

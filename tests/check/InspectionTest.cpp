@@ -695,13 +695,13 @@ TEST(UnchangedDirectoryTest, ACheckChangesNothing) {
   }
 }
 
-// The check of `directory`, then the run in it: what they disagree on, or
-// nothing. The check's verdict is what the run does: its exit status, its
-// diagnostic lines (the system error line and the message line) and its
-// result file.
-std::string checkThenRun(const std::string& directory) {
+// The check of `directory`, then the run in it (of `program`): what they
+// disagree on, or nothing. The check's verdict is what the run does: its
+// exit status, its diagnostic lines (the system error line and the message
+// line) and its result file.
+std::string checkThenRun(const std::string& directory, const std::string& program = SHIPMATCH_EXECUTABLE) {
   const CheckReport report = inspectRunDirectory(directory);
-  const ChildOutcome run = runProgram(SHIPMATCH_EXECUTABLE, directory);
+  const ChildOutcome run = runProgram(program, directory);
   std::string disagreement;
   const auto expect = [&](bool agree, const std::string& what) {
     if (!agree) disagreement += what + "\n";
@@ -884,9 +884,12 @@ TEST(AgreementTest, LinksLocksAndSpecialFiles) {
       c.prepare(dir);
       LockHolder holder(c.lock, c.locked != nullptr ? std::vector<std::string>{dir.file(c.locked)}
                                                     : std::vector<std::string>{});
+      // A child bound by permission bits starts the program from where it
+      // can reach it: the build may sit in a private folder.
+      const std::string program = bound ? reachableProgram(SHIPMATCH_EXECUTABLE) : SHIPMATCH_EXECUTABLE;
       const ChildOutcome child = runInChild(
           [&] {
-            const std::string disagreement = checkThenRun(dir.path());
+            const std::string disagreement = checkThenRun(dir.path(), program);
             ::write(2, disagreement.data(), disagreement.size());
             ::_exit(disagreement.empty() ? 0 : 1);
           },

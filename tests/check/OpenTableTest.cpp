@@ -117,7 +117,7 @@ int predictedOpen(const std::string& folder, const std::vector<Open>& opens) {
   if (prediction.failure) {
     o.message = prediction.failure->message;
   } else {
-    o.readOnly = prediction.open.opened.readOnly;
+    o.readOnly = prediction.open.readOnly;
     o.created = prediction.open.created;
   }
   return o.encoded();

@@ -7,6 +7,7 @@
 // wherever the signal finds it.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <tuple>
 
 #include "driver/FifoFeed.h"
+#include "driver/HeldSystemCall.h"
 #include "driver/RunFixture.h"
 
 namespace shipmatch {
@@ -90,6 +92,70 @@ TEST(ConsoleEvents, SignalWhileLoadingTheShipSeries) {
   EXPECT_EQ(outcome.standardError, consoleEventLine("control-C"));
   EXPECT_EQ(readFile(dir.file("times001.dat")), events);
   EXPECT_FALSE(fileExists(dir.file("shipcr001.dat")));
+}
+
+// Whether `signalNumber` waits in the program: sent to it, and held back.
+bool holdsBack(pid_t pid, int signalNumber) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const unsigned long long bit = 1ull << (signalNumber - 1);
+  unsigned long long blocked = 0;
+  unsigned long long pending = 0;
+  for (std::string line; std::getline(status, line);) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const std::string field = line.substr(0, colon);
+    if (field == "SigBlk") blocked = std::stoull(line.substr(colon + 1), nullptr, 16);
+    if (field == "SigPnd" || field == "ShdPnd") pending |= std::stoull(line.substr(colon + 1), nullptr, 16);
+  }
+  return (blocked & bit) != 0 && (pending & bit) != 0;
+}
+
+// The first record is written over an older result file, and the file is
+// then cut after it. A console event or SIGTERM that comes between the two
+// waits for the cut: the file holds the run's own record alone, never the
+// new first line followed by the rest of the older file. The run is held in
+// that cut (at 47 bytes, one record) while the signal is sent.
+TEST(ConsoleEvents, SignalBetweenTheFirstRecordAndItsCutWaitsForTheCut) {
+  struct Case {
+    int signalNumber;
+    const char* eventName;  // none: SIGTERM, which ends the program
+    int status;
+  };
+  const Case cases[] = {
+      {SIGINT, "control-C", 0}, {SIGQUIT, "control-BREAK", 1}, {SIGHUP, "window-CLOSE", 2}, {SIGTERM, nullptr, 0}};
+  RunDirectory run("1 0 1 0 0 0\n2 0 1 12 0 0\n", "1 1 1 1 1\n");
+  expectQuiet(runIn(run.dir));
+  const std::string firstRecord = run.result().substr(0, 47);
+  std::string older;
+  for (int line = 0; line < 12; ++line) older += "an older result line, longer than the run's own\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signalNumber);
+    writeFile(run.dir.file("shipcr001.dat"), older);
+    HeldSystemCall cut(SYS_ftruncate, 47);
+    ProgramSetup setup;
+    setup.beforeExec = [&cut] { cut.installInChild(); };
+    RunningProgram program = startIn(run.dir, setup);
+    const HeldSystemCall::Wait wait = cut.awaitCall();
+    if (wait == HeldSystemCall::Wait::NoFilter) GTEST_SKIP() << cut.why();
+    ASSERT_EQ(wait, HeldSystemCall::Wait::InCall) << cut.why();
+    ASSERT_EQ(kill(program.pid(), c.signalNumber), 0);
+    // The call is let go only once the signal has been taken, or is held
+    // back: a program that takes it there ends inside the window.
+    while (!program.hasEnded() && !holdsBack(program.pid(), c.signalNumber)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    cut.letGo();
+    const ChildOutcome outcome = program.finish();
+    if (c.eventName != nullptr) {
+      EXPECT_EQ(outcome.signal, 0);
+      EXPECT_EQ(outcome.exitStatus, c.status);
+      EXPECT_EQ(outcome.standardError, consoleEventLine(c.eventName));
+    } else {
+      EXPECT_EQ(outcome.signal, SIGTERM);
+      EXPECT_EQ(outcome.standardError, "");
+    }
+    EXPECT_EQ(run.result(), firstRecord);
+  }
 }
 
 }  // namespace

@@ -78,6 +78,33 @@ TEST(ResultFileFaults, FileSizeLimitLeavesWholeRecords) {
   }
 }
 
+// A file size limit inside the first record over an older result file: the
+// bytes the record overwrote are put back, and the file keeps its former
+// content byte for byte; one that the record made longer ends where it ended.
+TEST(ResultFileFaults, FileSizeLimitInTheFirstRecordKeepsTheOlderFile) {
+  RunDirectory run("1 0 1 0 0 0\n2 0 1 0 0 1\n", "1 1 1 1 1\n");
+  struct Case {
+    std::size_t olderSize;
+    rlim_t limit;
+  };
+  for (const Case c : {Case{3100, 20}, Case{30, 40}, Case{10, 10}}) {
+    SCOPED_TRACE(std::to_string(c.olderSize) + " bytes under a limit of " + std::to_string(c.limit));
+    std::string older;
+    while (older.size() < c.olderSize) older += "older line " + std::to_string(older.size()) + "\r\n";
+    older.resize(c.olderSize);
+    writeFile(run.dir.file("shipcr001.dat"), older);
+    ProgramSetup setup;
+    setup.beforeExec = [limit = c.limit] {
+      const rlimit fileSize{limit, limit};
+      if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(126);
+    };
+    const ChildOutcome outcome = runIn(run.dir, setup);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.exitStatus, 38);
+    EXPECT_EQ(run.result(), older);
+  }
+}
+
 // A result file the user may not write, in a run without privileges.
 TEST(ResultFileFaults, ReadOnlyResultFile) {
   for (const bool withEvents : {true, false}) {

@@ -16,10 +16,21 @@
 namespace shipmatch::platform {
 namespace {
 
+// What openShared gave: its errno, and the file.
+struct Opening : OpenedFile {
+  int error = 0;
+};
+
+Opening openFile(const std::string& name) {
+  Opening outcome;
+  outcome.error = openShared(name, OpenUse::Read, outcome);
+  return outcome;
+}
+
 class OpenSharedTest : public ::testing::Test {
  protected:
-  OpenedFile open(const std::string& name) {
-    OpenedFile outcome = openShared(name);
+  Opening open(const std::string& name) {
+    Opening outcome = openFile(name);
     if (outcome.handle != invalidHandle) {
       opened_.push_back(outcome.handle);
     }
@@ -37,7 +48,7 @@ class OpenSharedTest : public ::testing::Test {
 
 TEST_F(OpenSharedTest, CreatesAMissingFileEmptyAndKeepsAnExistingOneUntouched) {
   const std::string created = dir_.file("new.dat");
-  const OpenedFile outcome = open(created);
+  const Opening outcome = open(created);
   ASSERT_EQ(outcome.error, 0);
   EXPECT_FALSE(outcome.readOnly);
   EXPECT_TRUE(outcome.regularFile);
@@ -45,10 +56,12 @@ TEST_F(OpenSharedTest, CreatesAMissingFileEmptyAndKeepsAnExistingOneUntouched) {
 
   const std::string existing = dir_.file("old.dat");
   writeFile(existing, "kept\r\n");
-  const OpenedFile again = open(existing);
+  const Opening again = open(existing);
   ASSERT_EQ(again.error, 0);
   char head[4] = {};
-  EXPECT_EQ(readBlock(again.handle, head, sizeof head), 4);
+  std::size_t got = 0;
+  EXPECT_EQ(readBlock(again.handle, head, sizeof head, got), 0);
+  EXPECT_EQ(got, 4u);
   EXPECT_EQ(std::string(head, 4), "kept");
   EXPECT_EQ(readFile(existing), "kept\r\n");
 }
@@ -69,7 +82,7 @@ TEST_F(OpenSharedTest, RefusedNamesGiveTheirErrnoAndCreateNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const OpenedFile outcome = open(c.name);
+    const Opening outcome = open(c.name);
     EXPECT_EQ(outcome.error, c.error);
     EXPECT_EQ(outcome.handle, invalidHandle);
   }
@@ -79,7 +92,7 @@ TEST_F(OpenSharedTest, RefusedNamesGiveTheirErrnoAndCreateNothing) {
 }
 
 TEST_F(OpenSharedTest, ADeviceOpensAndIsNoRegularFile) {
-  const OpenedFile outcome = open("/dev/null");
+  const Opening outcome = open("/dev/null");
   ASSERT_EQ(outcome.error, 0);
   EXPECT_FALSE(outcome.regularFile);
 }
@@ -87,7 +100,7 @@ TEST_F(OpenSharedTest, ADeviceOpensAndIsNoRegularFile) {
 TEST_F(OpenSharedTest, AConnectedFileCannotBeConnectedAgain) {
   const std::string name = dir_.file("shared.dat");
   ASSERT_EQ(open(name).error, 0);
-  const OpenedFile second = open(name);
+  const Opening second = open(name);
   EXPECT_EQ(second.error, EAGAIN);
   EXPECT_EQ(second.handle, invalidHandle);
 }
@@ -105,9 +118,9 @@ TEST_F(OpenSharedTest, ReadOnlyFallbackForAnUnprivilegedUser) {
   // refused open.
   const ChildOutcome readOnly = runInChild(
       [&] {
-        const OpenedFile first = openShared(readable);
-        const OpenedFile second = openShared(readable);  // readers share
-        const OpenedFile writer = openShared(dir_.file("new.dat"));
+        const Opening first = openFile(readable);
+        const Opening second = openFile(readable);  // readers share
+        const Opening writer = openFile(dir_.file("new.dat"));
         const bool ok = first.error == 0 && first.readOnly && first.regularFile && second.error == 0 &&
                         second.readOnly && writer.error == 0 && !writer.readOnly;
         ::_exit(ok ? 0 : 1);
@@ -115,7 +128,7 @@ TEST_F(OpenSharedTest, ReadOnlyFallbackForAnUnprivilegedUser) {
       true);
   EXPECT_EQ(readOnly.exitStatus, 0) << readOnly.standardError;
 
-  const ChildOutcome denied = runInChild([&] { ::_exit(openShared(closed).error); }, true);
+  const ChildOutcome denied = runInChild([&] { ::_exit(openFile(closed).error); }, true);
   EXPECT_EQ(denied.exitStatus, EACCES) << denied.standardError;
   EXPECT_EQ(readFile(readable), "r\n");
 }
@@ -127,7 +140,7 @@ TEST_F(OpenSharedTest, AReaderHoldsBackAWriter) {
   struct flock lock {};
   lock.l_type = F_RDLCK;
   ASSERT_EQ(::fcntl(readerHandle, F_OFD_SETLK, &lock), 0);
-  const OpenedFile writer = open(name);
+  const Opening writer = open(name);
   EXPECT_EQ(writer.error, EAGAIN);
   EXPECT_EQ(writer.handle, invalidHandle);
   ::close(readerHandle);
@@ -137,7 +150,7 @@ TEST(FileBlocks, WriteThenCutAtThePosition) {
   TempDir dir;
   const std::string name = dir.file("cut.dat");
   writeFile(name, "0123456789");
-  const OpenedFile outcome = openShared(name);
+  const Opening outcome = openFile(name);
   ASSERT_EQ(outcome.error, 0);
   EXPECT_EQ(writeBlock(outcome.handle, "ab\r\n", 4), 0);
   EXPECT_EQ(setEndOfFile(outcome.handle), 0);
@@ -146,15 +159,49 @@ TEST(FileBlocks, WriteThenCutAtThePosition) {
   std::size_t written = 0;
   EXPECT_EQ(writeBlock(outcome.handle, "cd\r\n", 4, written), 0);
   EXPECT_EQ(written, 4u);
-  EXPECT_EQ(cutBack(outcome.handle, 3), 0);
+  EXPECT_EQ(takeBack(outcome.handle, 3), 0);
   EXPECT_EQ(readFile(name), "ab\r\nc");
   EXPECT_EQ(writeBlock(outcome.handle, "e", 1), 0);
   EXPECT_EQ(closeFile(outcome.handle), 0);
   EXPECT_EQ(readFile(name), "ab\r\nce");
 }
 
+// A write over older bytes taken back: they are put back, and a file the
+// write made longer ends where it ended. The peek before the write leaves
+// the position where it was.
+TEST(FileBlocks, TakingBackAWriteOverOlderBytesPutsThemBack) {
+  struct Case {
+    std::string before;
+    std::size_t written;
+  };
+  for (const Case& c : {Case{"0123456789", 4}, Case{"0123456789", 10}, Case{"012", 6}, Case{"", 5}}) {
+    SCOPED_TRACE(c.before + " under " + std::to_string(c.written));
+    TempDir dir;
+    const std::string name = dir.file("former.dat");
+    writeFile(name, "xy" + c.before);
+    const Opening outcome = openFile(name);
+    ASSERT_EQ(outcome.error, 0);
+    char skipped[2];
+    std::size_t got = 0;
+    ASSERT_EQ(readBlock(outcome.handle, skipped, 2, got), 0);
+    std::string former(10, '\0');  // as much as any write below
+    ASSERT_EQ(peekBlock(outcome.handle, former.data(), former.size(), got), 0);
+    former.resize(got);
+    EXPECT_EQ(former, c.before);
+    std::size_t written = 0;
+    ASSERT_EQ(writeBlock(outcome.handle, "ABCDEFGHIJ", c.written, written), 0);
+    ASSERT_NE(readFile(name), "xy" + c.before);
+    EXPECT_EQ(takeBack(outcome.handle, written, former), 0);
+    EXPECT_EQ(readFile(name), "xy" + c.before);
+    // The position is back where the write began.
+    ASSERT_EQ(writeBlock(outcome.handle, "!", 1), 0);
+    EXPECT_EQ(readFile(name).substr(0, 3), "xy!");
+    EXPECT_EQ(closeFile(outcome.handle), 0);
+  }
+}
+
 TEST(FileBlocks, FailuresGiveErrno) {
-  const OpenedFile full = openShared("/dev/full");
+  const Opening full = openFile("/dev/full");
   ASSERT_EQ(full.error, 0);
   EXPECT_EQ(writeBlock(full.handle, "x\r\n", 3), ENOSPC);
   std::size_t written = 1;
@@ -163,7 +210,9 @@ TEST(FileBlocks, FailuresGiveErrno) {
   EXPECT_EQ(closeFile(full.handle), 0);
   EXPECT_EQ(closeFile(full.handle), EBADF);
   char byte;
-  EXPECT_EQ(readBlock(full.handle, &byte, 1), -EBADF);
+  std::size_t got = 1;
+  EXPECT_EQ(readBlock(full.handle, &byte, 1, got), EBADF);
+  EXPECT_EQ(got, 0u);
 }
 
 TEST(DescribeError, SystemTextWithLineEndOrNothing) {

@@ -270,6 +270,8 @@ RunningProgram startProgram(const std::string& executable, const std::string& wo
   return RunningProgram(pid, errorFd, outputFd);
 }
 
+std::string reachableProgram(const std::string& executable) { return reachableExecutable(executable, true); }
+
 ChildOutcome runProgram(const std::string& executable, const std::string& workingDirectory,
                         const ProgramSetup& setup) {
   return startProgram(executable, workingDirectory, setup).finish();

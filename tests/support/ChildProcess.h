@@ -68,6 +68,12 @@ class RunningProgram {
 RunningProgram startProgram(const std::string& executable, const std::string& workingDirectory,
                             const ProgramSetup& setup = {});
 
+// `executable` as a child that drops its privileges (runInChild with
+// `unprivileged`) can start it: the executable itself, or where the test
+// runs as root, its copy in a folder open to all. Called before the child
+// drops them.
+std::string reachableProgram(const std::string& executable);
+
 // startProgram, then finish.
 ChildOutcome runProgram(const std::string& executable, const std::string& workingDirectory,
                         const ProgramSetup& setup);

@@ -1,4 +1,4 @@
-#include "platform/OpenPrediction.h"
+#include "prediction/OpenPrediction.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -11,27 +11,13 @@
 #include <climits>
 #include <utility>
 
-namespace shipmatch::platform {
+namespace shipmatch {
 namespace {
+
+using platform::OpenUse;
 
 // The links open(2) follows before it gives up with ELOOP.
 constexpr int linkLimit = 40;
-
-// A descriptor closed when it goes.
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 std::string procPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
@@ -85,9 +71,11 @@ bool lockedByOwnFile(const FileIdentity& identity, bool writeLock, const OwnFile
   });
 }
 
+// Nothing is held after an error: no identity, no view.
 PredictedOpen failed(PredictedOpen prediction, int code) {
-  prediction.opened.error = code;
+  prediction.error = code;
   prediction.identity = {};
+  prediction.view.reset();
   return prediction;
 }
 
@@ -105,16 +93,13 @@ std::string leafOf(const std::string& path) {
 // A regular file opened read-write, else read-only; locked unless a lock
 // stands in the way.
 PredictedOpen regularOpen(PredictedOpen prediction, const OwnFiles& own) {
-  const bool writeLock = !prediction.opened.readOnly;
+  const bool writeLock = !prediction.readOnly;
   if (lockedByOwnFile(prediction.identity, writeLock, own)) {
     prediction.lockedByOwnFile = true;
-  } else if (prediction.opened.handle != invalidHandle && lockedByOther(prediction.opened.handle, writeLock)) {
+  } else if (prediction.view.valid() && lockedByOther(prediction.view.get(), writeLock)) {
     prediction.lockedByOther = true;
   }
-  if (prediction.lockedByOwnFile || prediction.lockedByOther) {
-    releasePrediction(prediction);
-    return failed(std::move(prediction), EAGAIN);
-  }
+  if (prediction.lockedByOwnFile || prediction.lockedByOther) return failed(std::move(prediction), EAGAIN);
   return prediction;
 }
 
@@ -135,7 +120,7 @@ PredictedOpen missingFile(PredictedOpen prediction, int directory, const std::st
   }
   const std::string leaf = leafOf(path);
   if (leaf.size() > NAME_MAX) return failed(std::move(prediction), ENAMETOOLONG);
-  Descriptor folder(::openat(directory, folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  OwnedHandle folder(::openat(directory, folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (folder.get() < 0) return failed(std::move(prediction), errno);
   struct stat folderInfo {};
   if (::fstat(folder.get(), &folderInfo) != 0) return failed(std::move(prediction), errno);
@@ -145,13 +130,14 @@ PredictedOpen missingFile(PredictedOpen prediction, int directory, const std::st
     if (const int code = accessOf(folder.get(), W_OK | X_OK)) return failed(std::move(prediction), code);
   }
   prediction.identity = identity;
-  prediction.opened.regularFile = true;
+  prediction.regularFile = true;
   prediction.type = S_IFREG;
   // Made by an earlier open of the program, it is there now: empty,
   // read-write, perhaps still locked.
   prediction.createdBefore = createdBefore;
   prediction.created = !createdBefore;
-  return createdBefore ? regularOpen(std::move(prediction), own) : prediction;
+  if (createdBefore) return regularOpen(std::move(prediction), own);
+  return prediction;
 }
 
 }  // namespace
@@ -165,7 +151,7 @@ PredictedOpen predictOpen(int directory, const std::string& name, OpenUse use, c
 
   // O_PATH follows the name as open(2) does, but opens nothing: no FIFO is
   // woken, no device is touched.
-  Descriptor path(::openat(directory, name.c_str(), O_PATH | O_CLOEXEC));
+  OwnedHandle path(::openat(directory, name.c_str(), O_PATH | O_CLOEXEC));
   if (path.get() < 0) {
     const int code = errno;
     if (code == ENOENT) return missingFile(std::move(prediction), directory, name, own);
@@ -185,37 +171,28 @@ PredictedOpen predictOpen(int directory, const std::string& name, OpenUse use, c
       if (const int code = accessOf(path.get(), use == OpenUse::Read ? R_OK : W_OK)) {
         return failed(std::move(prediction), code);
       }
-      prediction.opened.readOnly = use == OpenUse::Read;
+      prediction.readOnly = use == OpenUse::Read;
       return prediction;
     default: break;
   }
 
   // Read and write, else (access refused) read only.
   if (const int code = accessOf(path.get(), R_OK | W_OK)) {
-    if (!refusesAccess(code)) return failed(std::move(prediction), code);
+    if (!platform::refusesAccess(code)) return failed(std::move(prediction), code);
     if (const int readCode = accessOf(path.get(), R_OK)) return failed(std::move(prediction), readCode);
-    prediction.opened.readOnly = true;
+    prediction.readOnly = true;
   }
   // A socket passes the permission check, then cannot be opened at all.
   if (prediction.type == S_IFSOCK) return failed(std::move(prediction), ENXIO);
   if (prediction.type != S_IFREG) return prediction;  // devices: no lock, nothing read
-  prediction.opened.regularFile = true;
-  prediction.opened.handle = openForLooking(directory, name, path.get(), info);
-  if (prediction.opened.handle < 0) {
-    prediction.opened.handle = invalidHandle;
-    return failed(std::move(prediction), errno);
-  }
+  prediction.regularFile = true;
+  const int view = openForLooking(directory, name, path.get(), info);
+  if (view < 0) return failed(std::move(prediction), errno);
+  prediction.view = OwnedHandle(view);
   // An append-only file refuses the read-write open (EPERM): the retry
   // connects it read-only.
-  if (!prediction.opened.readOnly && appendOnly(prediction.opened.handle)) prediction.opened.readOnly = true;
+  if (!prediction.readOnly && appendOnly(view)) prediction.readOnly = true;
   return regularOpen(std::move(prediction), own);
 }
 
-void releasePrediction(PredictedOpen& prediction) noexcept {
-  if (prediction.opened.handle != invalidHandle) {
-    ::close(prediction.opened.handle);
-    prediction.opened.handle = invalidHandle;
-  }
-}
-
-}  // namespace shipmatch::platform
+}  // namespace shipmatch

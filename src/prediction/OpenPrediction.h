@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "platform/File.h"
+#include "prediction/OwnedHandle.h"
 
-namespace shipmatch::platform {
+namespace shipmatch {
 
 // A file the program would have open, or would have created: an existing
 // file by its device and inode; a file still to be created by its folder's
@@ -36,10 +37,14 @@ struct OwnFiles {
 };
 
 struct PredictedOpen {
-  // As openShared would give it (error, readOnly, regularFile); `handle` is
-  // no connection but a non-blocking read-only view of a regular file that
-  // exists, for reading what the program would read, else invalidHandle.
-  OpenedFile opened;
+  // As openShared would give it: its errno (0 when it would connect the
+  // file), and the connection's kind.
+  int error = 0;
+  bool readOnly = false;
+  bool regularFile = false;
+  // No connection but a non-blocking read-only view of a regular file that
+  // exists, for reading what the program would read; else none.
+  OwnedHandle view;
   bool created = false;       // the open would create the file, empty
   bool createdBefore = false;  // an earlier open of the program created it: it is empty
   bool symbolicLink = false;  // the name itself is a symbolic link
@@ -58,9 +63,7 @@ struct PredictedOpen {
 // devices are looked at but never opened; a regular file is opened for
 // reading only (O_NONBLOCK | O_NOCTTY, O_NOATIME on the caller's own files) and
 // judged by the descriptor held, never by a name looked up before.
-PredictedOpen predictOpen(int directory, const std::string& name, OpenUse use, const OwnFiles& own);
+[[nodiscard]] PredictedOpen predictOpen(int directory, const std::string& name, platform::OpenUse use,
+                                        const OwnFiles& own);
 
-// Closes a predicted open's view, if any.
-void releasePrediction(PredictedOpen& prediction) noexcept;
-
-}  // namespace shipmatch::platform
+}  // namespace shipmatch
