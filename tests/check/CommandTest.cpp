@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
@@ -48,17 +50,168 @@ TEST(CommandTest, HelpAndVersionSucceed) {
 
 TEST(CommandTest, UsageErrorsGiveThree) {
   TempDir dir;
-  const std::vector<std::vector<const char*>> cases = {
-      {"--bogus"}, {"--svg", "p.svg", "one", "two"}, {"--events", "one", "two"}, {"--svg"}, {"-j", "0", "."},
-      {"--color=sometimes", "."}, {"--events=maybe"}, {"/no/such/run/directory"},
-      {"--svg", "/no/such/dir/picture.svg", "."}};
-  for (const auto& arguments : cases) {
-    SCOPED_TRACE(arguments.front());
-    const CommandOutcome outcome = run(arguments);
+  struct Case {
+    std::vector<const char*> arguments;
+    const char* said;  // the start of the message, after "shipmatch-check: "
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, ""},
+      {{"--svg", "p.svg", "one", "two"}, "--svg: "},
+      {{"--events", "one", "two"}, "--events: "},
+      {{"--svg"}, ""},
+      {{"-j", "0", "."}, "--jobs: a positive whole number"},
+      {{"-j", "abc", "."}, "--jobs: a positive whole number"},
+      {{"--jobs=-3", "."}, "--jobs: a positive whole number"},
+      {{"-j", "99999999999999999999999999", "."}, "--jobs: a positive whole number"},
+      {{"--color=sometimes", "."}, "--color: "},
+      {{"--events=maybe"}, "--events: a flag takes no value"},
+      {{"--events=yes", "."}, "--events: a flag takes no value"},
+      {{"--json=true", "."}, "--json: a flag takes no value"},
+      {{"--quiet=1", "."}, "--quiet: a flag takes no value"},
+      {{"--list", "fresh", "."}, "--list: "},
+      {{"--list", "current", "--json", "."}, "--list: "},
+      {{"--list", "current", "-q", "."}, "--list: "},
+      {{"-0", "."}, "-0: "},
+      {{"/no/such/run/directory"}, ""},
+      {{"--svg", "/no/such/dir/picture.svg", "."}, ""}};
+  for (const Case& each : cases) {
+    SCOPED_TRACE(fmt::format("{}", fmt::join(each.arguments, " ")));
+    const CommandOutcome outcome = run(each.arguments);
     EXPECT_EQ(outcome.status, checkCouldNotRun);
-    EXPECT_NE(outcome.err, "");
+    EXPECT_EQ(outcome.err.rfind(std::string("shipmatch-check: ") + each.said, 0), 0u) << outcome.err;
+    EXPECT_LT(outcome.err.size(), 200u) << outcome.err;  // one short line, then where to look
     EXPECT_EQ(outcome.out, "");
   }
+  // A flag's name may stand as a directory after "--".
+  EXPECT_EQ(run({"-q", "--", "--events=yes"}).status, checkCouldNotRun);
+  EXPECT_EQ(run({"-q", "--", "--events=yes"}).err.find("a flag takes no value"), std::string::npos);
+}
+
+// A directory in each state --list selects by: a fresh run with no result
+// file and one with a stale result both need a run; a result file a run has
+// just written is current; no mom.inp is unusable; no directory is unchecked.
+TEST(CommandTest, ListSelectsTheDirectoriesInOneState) {
+  TempDir dir;
+  writeSmallRun(dir);
+  const auto runDirectory = [&](const std::string& name) {
+    const std::string path = dir.file(name);
+    EXPECT_EQ(::mkdir(path.c_str(), 0755), 0);
+    for (const char* file : {"mom.inp", "times017.dat", "cruise017.dat"}) {
+      writeFile(path + "/" + file, readFile(dir.file(file)));
+    }
+    return path;
+  };
+  const std::string fresh = runDirectory("fresh");
+  const std::string stale = runDirectory("stale with space");
+  const std::string current = runDirectory("current");
+  for (const std::string& ran : {stale, current}) {
+    const ChildOutcome shipmatch = runInChild([&] {
+      if (::chdir(ran.c_str()) != 0) ::_exit(126);
+      ::execl(SHIPMATCH_EXECUTABLE, SHIPMATCH_EXECUTABLE, static_cast<char*>(nullptr));
+      ::_exit(127);
+    });
+    ASSERT_EQ(shipmatch.exitStatus, 0);
+  }
+  const std::string result = stale + "/shipcr017.dat";
+  writeFile(result, readFile(result) + "one line too many\n");
+  const std::string bare = dir.file("bare");
+  ASSERT_EQ(::mkdir(bare.c_str(), 0755), 0);
+  const std::string missing = dir.file("missing");
+
+  const std::vector<std::string> all = {missing, current, fresh, bare, stale};
+  const std::vector<std::pair<const char*, std::vector<std::string>>> states = {
+      {"needs-run", {fresh, stale}}, {"current", {current}}, {"unusable", {bare}}, {"unchecked", {missing}}};
+  for (const auto& [state, listed] : states) {
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(fmt::format("{} -j {}", state, jobs));
+      std::vector<const char*> arguments = {"--list", state, "-j", jobs};
+      for (const std::string& each : all) arguments.push_back(each.c_str());
+      std::string lines;
+      std::string nulEnded;
+      for (const std::string& each : listed) {
+        lines += each + "\n";
+        nulEnded += each + '\0';
+      }
+      const CommandOutcome outcome = run(arguments);
+      EXPECT_EQ(outcome.status, checkNothingToFix);
+      EXPECT_EQ(outcome.out, lines);
+      EXPECT_EQ(outcome.err, "");
+      arguments.insert(arguments.begin(), "-0");
+      EXPECT_EQ(run(arguments).out, nulEnded);
+    }
+  }
+  // One directory is listed too, and an empty list is no failure.
+  EXPECT_EQ(run({"--list", "current", current.c_str()}).out, current + "\n");
+  const CommandOutcome none = run({"--list", "current", fresh.c_str()});
+  EXPECT_EQ(none.status, checkNothingToFix);
+  EXPECT_EQ(none.out, "");
+}
+
+// Standard output that refuses the report: a full device, closed, a pipe
+// whose reader is gone. The status is 3 with one line saying so, whatever
+// the verdict, for every kind of output.
+TEST(CommandTest, AReportThatCannotBeWrittenIsExitThree) {
+  TempDir dir;
+  writeSmallRun(dir);
+  enum class Refusal { FullDevice, Closed, ReaderGone };
+  const std::vector<std::pair<Refusal, const char*>> refusals = {
+      {Refusal::FullDevice, "No space left on device"}, {Refusal::Closed, "Bad file descriptor"},
+      {Refusal::ReaderGone, "Broken pipe"}};
+  const std::string run = dir.path();
+  const std::vector<std::vector<std::string>> commands = {
+      {run}, {"--json", "-e", run}, {run, run}, {"--json", run, run}, {"--list", "needs-run", run}, {"--help"}};
+  for (const auto& [refusal, reason] : refusals) {
+    for (const auto& arguments : commands) {
+      SCOPED_TRACE(fmt::format("{} {}", reason, fmt::join(arguments, " ")));
+      const ChildOutcome outcome = runInChild([&, refusal = refusal] {
+        if (refusal == Refusal::FullDevice) {
+          const int full = ::open("/dev/full", O_WRONLY);
+          if (full < 0 || ::dup2(full, STDOUT_FILENO) < 0) ::_exit(126);
+        } else if (refusal == Refusal::Closed) {
+          ::close(STDOUT_FILENO);
+        } else {
+          int ends[2];
+          if (::pipe(ends) != 0 || ::dup2(ends[1], STDOUT_FILENO) < 0) ::_exit(126);
+          ::close(ends[0]);
+          ::close(ends[1]);
+        }
+        std::vector<char*> argv;
+        std::string program = SHIPMATCH_CHECK_EXECUTABLE;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = arguments;
+        for (std::string& argument : copies) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+      });
+      EXPECT_EQ(outcome.signal, 0);
+      EXPECT_EQ(outcome.exitStatus, checkCouldNotRun);
+      EXPECT_EQ(outcome.standardError,
+                fmt::format("shipmatch-check: the report could not be written to standard output: {}\n", reason));
+    }
+  }
+  // Nothing to write, nothing lost: the verdict's status stands.
+  const ChildOutcome quiet = runInChild([&] {
+    ::close(STDOUT_FILENO);
+    ::execl(SHIPMATCH_CHECK_EXECUTABLE, SHIPMATCH_CHECK_EXECUTABLE, "-q", run.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  });
+  EXPECT_LT(quiet.exitStatus, checkRunStops);
+  EXPECT_EQ(quiet.standardError, "");
+}
+
+// The exit status of --list reads the same in --help, the manual page and
+// the README, beside the others.
+TEST(CommandTest, TheListStatusReadsTheSameInHelpManualAndReadme) {
+  const std::string source = SHIPMATCH_SOURCE_DIR;
+  std::string manual = readFile(source + "/man/shipmatch-check.1");
+  for (std::size_t at = manual.find("\\-"); at != std::string::npos; at = manual.find("\\-", at)) manual.erase(at, 1);
+  std::replace(manual.begin(), manual.end(), '\n', ' ');
+  std::string sentence(listStatus);  // a sentence of its own in the manual page
+  sentence[0] = static_cast<char>(std::toupper(sentence[0]));
+  EXPECT_NE(run({"--help"}).out.find(fmt::format("\n  {}", listStatus)), std::string::npos);
+  EXPECT_NE(manual.find(sentence), std::string::npos);
+  EXPECT_NE(readFile(source + "/README.md").find(fmt::format("- {}.", listStatus)), std::string::npos);
 }
 
 // A run directory the check may not enter or list gets no prediction: the

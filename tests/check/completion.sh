@@ -29,6 +29,10 @@ expect "--color" --col
 expect "--jobs --json" --j
 expect "always" --color al
 expect "always auto" --color=a
+expect "needs-run" --list ne
+expect "unchecked unusable" --list=un
+expect "--list" --li
+expect "run017 run018" --list current ru
 expect "run017 run018" -q ru
 expect "run017 run018 runfile" --svg ru
 exit $fail
