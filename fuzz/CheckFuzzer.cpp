@@ -254,7 +254,7 @@ void checkSameFailure(const check::CheckReport& report, const Failure& failure, 
   const bool shipFailure = failure.unit == unitOf(RunFile::Ship);
   const std::string file = fileOf(failure.name);
   for (const check::Finding& finding : report.findings) {
-    if (finding.kind != "value-refused" || !finding.place) continue;
+    if (finding.kind != check::FindingKind::ValueRefused || !finding.place) continue;
     const std::string refusedIn = fileOf(finding.place->file);
     require(!(refusedIn == file && before(*finding.place, failure.line, failure.column)) &&
                 !(shipFailure && refusedIn != file && refusedIn == eventFile),

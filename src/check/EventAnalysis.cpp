@@ -1,46 +1,20 @@
 #include "check/EventAnalysis.h"
 
-#include <algorithm>
 #include <cmath>
 
-#include "matching/Matcher.h"
+#include "check/SeriesAnalysis.h"
+#include "matching/MatchRow.h"
 
 namespace shipmatch::check {
 
-EventPlacement placeEvent(double day, const std::vector<double>& sorted, bool matched) {
-  EventPlacement placement;
-  if (sorted.empty()) {
-    placement.where = matched ? EventWhere::Matched : EventWhere::EmptySeries;
-    return placement;
-  }
-  // The rounded distance grows on each side away from the event, so the
-  // nearest time is one of the two around it.
-  const auto after = std::lower_bound(sorted.begin(), sorted.end(), day);
-  double nearest = HUGE_VAL;
-  if (after != sorted.end()) nearest = std::fabs(*after - day);
-  if (after != sorted.begin()) nearest = std::min(nearest, std::fabs(*(after - 1) - day));
-  placement.nearestDistance = nearest;
-  if (matched) {
-    placement.where = EventWhere::Matched;
-  } else if (after == sorted.begin()) {
-    placement.where = EventWhere::BeforeSeries;
-  } else if (after == sorted.end()) {
-    placement.where = EventWhere::AfterSeries;
-  } else {
-    placement.where = EventWhere::InGap;
-    placement.gap = Gap{*(after - 1), *after};
-  }
-  return placement;
-}
-
-std::vector<EventFacts> analyseEvents(const EventTable& events, const std::vector<int>& lines,
-                                      const ShipSeries& series, const std::vector<double>& sortedPrimary,
-                                      const std::vector<double>& sortedSecondary) {
-  std::vector<EventFacts> facts(static_cast<std::size_t>(events.count));
-  const ShipIndex index = buildShipIndex(series);
-  MatchCursor cursor;
+std::vector<EventFacts> describeEvents(std::span<const EventRecord> events, std::span<const int> lines,
+                                       std::span<const EventMatch> matches, const SeriesSummary& series) {
+  const auto distanceOf = [](double distance) {
+    return std::isfinite(distance) ? std::optional<double>(distance) : std::nullopt;
+  };
+  std::vector<EventFacts> facts(events.size());
   for (std::size_t i = 0; i < facts.size(); ++i) {
-    const EventRecord& event = events.rows[i];
+    const EventRecord& event = events[i];
     EventFacts& fact = facts[i];
     if (i < lines.size()) fact.line = lines[i];
     fact.tag = event.tag;
@@ -48,13 +22,18 @@ std::vector<EventFacts> analyseEvents(const EventTable& events, const std::vecto
     fact.minute = event.minute;
     fact.second = event.second;
     fact.day = event.eventDay;
-    // The run's own searches give the verdict; its row gives the written offset.
-    const MatchedRows rows = findMatchedRows(event.eventDay, series, index, cursor);
-    fact.primaryOffset = matchRowOf(event, series, rows).primaryOffset;
-    fact.matchedByPrimary = rows.primary >= 0;
-    fact.matchedBySecondary = rows.secondary >= 0;
-    fact.primary = placeEvent(event.eventDay, sortedPrimary, fact.matchedByPrimary);
-    fact.secondary = placeEvent(event.eventDay, sortedSecondary, fact.matchedBySecondary);
+    fact.primaryOffset = matchWindow;  // as written for an event without a match
+    std::optional<double> primary;
+    std::optional<double> secondary;
+    if (i < matches.size()) {
+      primary = distanceOf(matches[i].primary);
+      secondary = distanceOf(matches[i].secondary);
+    }
+    fact.matchedByPrimary = primary.has_value();
+    fact.matchedBySecondary = secondary.has_value();
+    if (primary) fact.primaryOffset = *primary;
+    fact.primary = placeEvent(event.eventDay, series.primary.intervals, primary);
+    fact.secondary = placeEvent(event.eventDay, series.secondary.intervals, secondary);
   }
   return facts;
 }

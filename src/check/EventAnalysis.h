@@ -2,23 +2,21 @@
 // nearest record and where the event lies against the series.
 #pragma once
 
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "check/Report.h"
+#include "check/RunWalk.h"
 #include "loading/EventTable.h"
-#include "loading/ShipSeries.h"
 
 namespace shipmatch::check {
 
-// Where `day` lies against the ascending `sorted` times of one column.
-EventPlacement placeEvent(double day, const std::vector<double>& sorted, bool matched);
-
-// One entry per event of `events`, in table order. `lines` gives each
-// event's line in its file (may be shorter, or empty, when unknown);
-// `sortedPrimary` and `sortedSecondary` are the series' times, ascending.
-std::vector<EventFacts> analyseEvents(const EventTable& events, const std::vector<int>& lines,
-                                      const ShipSeries& series, const std::vector<double>& sortedPrimary,
-                                      const std::vector<double>& sortedSecondary);
+// One entry per event read, in table order: its line, its match as the run
+// told it (`matches` is empty where the run did not get to match) and where
+// it lies against the intervals each time of the series covers.
+std::vector<EventFacts> describeEvents(std::span<const EventRecord> events, std::span<const int> lines,
+                                       std::span<const EventMatch> matches, const SeriesSummary& series);
 
 EventsSummary summariseEvents(const std::vector<EventFacts>& events);
 

@@ -6,8 +6,10 @@
 //                      events unmatched in gaps or beyond the series).
 //   warning  (exit 1): a fresh result, but some of it is likely not what was
 //                      meant (decimal commas, logical words, values left
-//                      unchanged, a cut value or path, capacity cuts, a
-//                      result file that differs from its inputs).
+//                      unchanged, a line that ran short into the next, a cut
+//                      value or path, capacity cuts, events beyond the series
+//                      outnumbering those matched, a result file that
+//                      differs from its inputs).
 //   error    (exit 2): no usable fresh result: the run fails, stops
 //                      quietly, writes no line (an older result file
 //                      stays), overwrites one of its own inputs, or gives
@@ -22,22 +24,26 @@
 
 namespace shipmatch::check {
 
-struct FindingKind {
-  std::string_view kind;
-  Severity severity;  // Error: no usable result
+struct KindEntry {
+  FindingKind kind;
+  std::string_view name;  // stable, kebab-case: "gap-longer-than-window"
+  Severity severity;      // Error: no usable result
   std::string_view whatToDo;
 };
 
-// The table, in alphabetical order of kind.
-std::span<const FindingKind> findingKinds();
+// The table, in the order of the enumeration, which is the names' order.
+std::span<const KindEntry> findingKinds();
 
-// The entry of `kind`; none for a kind the table does not know.
-std::optional<FindingKind> findingKindNamed(std::string_view kind);
+const KindEntry& kindEntry(FindingKind kind);
+std::string_view kindName(FindingKind kind);
 
-// The severity of `kind`: the table's, or a warning for a kind it lacks.
-Severity severityOf(std::string_view kind);
+// The entry named `name`; none for a name the table does not know (a
+// report read back).
+std::optional<KindEntry> findingKindNamed(std::string_view name);
+
+Severity severityOf(FindingKind kind);
 
 // A finding of `kind`, with its severity and what to do from the table.
-Finding makeFinding(std::string kind, std::optional<Place> place, std::string message, std::string runWould);
+Finding makeFinding(FindingKind kind, std::optional<Place> place, std::string message, std::string runWould);
 
 }  // namespace shipmatch::check

@@ -8,7 +8,7 @@ namespace shipmatch::check {
 
 FindingList listFindings(const std::vector<Finding>& findings) {
   FindingList list;
-  std::map<std::string, int> seen;
+  std::map<FindingKind, int> seen;
   for (const Finding& finding : findings) {
     int& count = seen[finding.kind];
     if (++count <= findingsListedPerKind) {

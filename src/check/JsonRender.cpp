@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "check/FindingKinds.h"
 #include "check/FindingList.h"
 #include "check/ReportNames.h"
 #include "check/ShownText.h"
@@ -171,7 +172,7 @@ std::string renderJson(const CheckReport& report, bool events, std::string_view 
     // Quoted text from the files is cut as the text report cuts it: a token
     // of a megabyte gives a line, not a megabyte.
     findings.push_back(Json{{"severity", severityName(finding->severity)},
-                            {"kind", finding->kind},
+                            {"kind", kindName(finding->kind)},
                             {"place", place(finding->place)},
                             {"message", boundedMessage(finding->message)},
                             {"quotedLengths", quotedLengths(finding->message)},
@@ -181,7 +182,7 @@ std::string renderJson(const CheckReport& report, bool events, std::string_view 
   }
   Json notListed = Json::array();
   for (const KindCount& rest : listedFindings.notListed) {
-    notListed.push_back(Json{{"kind", rest.kind}, {"count", rest.count}});
+    notListed.push_back(Json{{"kind", kindName(rest.kind)}, {"count", rest.count}});
   }
   Json files = Json::array();
   for (const FileFacts& each : report.files) files.push_back(file(each));

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
+
+#include "loading/RunConfig.h"
 
 namespace shipmatch::check {
 
@@ -62,13 +65,14 @@ std::vector<std::string> nearNames(std::string_view wanted, std::span<const std:
 }
 
 std::vector<int> eventFileRunNumbers(std::span<const std::string> names) {
+  // The names the run gives the event files of its run numbers, looked up.
+  const std::unordered_set<std::string_view> present(names.begin(), names.end());
   std::vector<int> numbers;
-  for (const std::string& name : names) {
-    const bool shaped = name.size() == 12 && name.starts_with("times") && name.ends_with(".dat") &&
-                        std::all_of(name.begin() + 5, name.begin() + 8, [](char c) { return c >= '0' && c <= '9'; });
-    if (shaped) numbers.push_back(std::stoi(name.substr(5, 3)));
+  RunConfig config;
+  for (int run = 0; run <= 999; ++run) {
+    config.runCode = runCodeText(run);
+    if (present.contains(eventFileName(config))) numbers.push_back(run);
   }
-  std::sort(numbers.begin(), numbers.end());
   return numbers;
 }
 

@@ -27,8 +27,8 @@ int editDistance(std::string_view from, std::string_view to, int most);
 // `most` of them. `wanted` itself is not one.
 std::vector<std::string> nearNames(std::string_view wanted, std::span<const std::string> names, std::size_t most = 3);
 
-// The run numbers whose event file ("times" three digits ".dat") is among
-// `names`, ascending.
+// The run numbers (0 to 999) whose event file, as the run names it, is
+// among `names`, ascending.
 std::vector<int> eventFileRunNumbers(std::span<const std::string> names);
 
 }  // namespace shipmatch::check

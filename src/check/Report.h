@@ -15,6 +15,67 @@ namespace shipmatch::check {
 // result (the run fails, stops quietly, or completes with a result of no use).
 enum class Severity { Note, Warning, Error };
 
+// Every kind of finding, in the alphabetical order of the names the reports
+// show (check/FindingKinds.h gives each its name, severity and what to do).
+enum class FindingKind : std::uint8_t {
+  CheckCannotRead,
+  DecimalComma,
+  EmptySeries,
+  EventFileIsResultFile,
+  EventsBeyondSeries,
+  EventsPastCapacity,
+  EventsUnmatched,
+  EveryEventUnmatched,
+  FileIsDevice,
+  FileIsOther,
+  FileIsPipe,
+  GapLongerThanWindow,
+  InputDirectoryMissing,
+  InputIsDirectory,
+  InputLeased,
+  InputLocked,
+  InputNameHasAsterisk,
+  InputNameLinkLoop,
+  InputNameTooLong,
+  InputNotAccessible,
+  InputNotOpenable,
+  InputWouldBeCreatedEmpty,
+  LastEventCutShort,
+  LastRecordCutShort,
+  LineRanShort,
+  LogicalValues,
+  MissingValueRows,
+  NoEvents,
+  ReadWouldWait,
+  ReadsPastLimit,
+  RepeatCountsOrPairs,
+  ResultFileLeftStale,
+  ResultFileLinkElsewhere,
+  ResultFileLocked,
+  ResultFileNotCurrent,
+  ResultFileNotWritable,
+  ResultFileReadOnly,
+  RunConfigEmpty,
+  RunConfigMissing,
+  RunConfigNotAccessible,
+  RunConfigNotOpenable,
+  RunConfigTooShort,
+  RunNumberFractionCut,
+  RunNumberLogical,
+  RunNumberMissing,
+  RunNumberOutOfRange,
+  ShipPathCut,
+  ShipPathEmpty,
+  ShipPathNamesEventFile,
+  ShipPathNamesResultFile,
+  ShipPathNamesRunConfig,
+  ShipPathTrailingBlanks,
+  TimesOutOfOrder,
+  TimesRepeated,
+  ValueRefused,
+  ValuesLeftUnchanged,
+};
+
 // Where a finding is: the file as shown to the user, and line and column
 // where the reading gives them (1-based).
 struct Place {
@@ -25,7 +86,7 @@ struct Place {
 
 struct Finding {
   Severity severity = Severity::Note;
-  std::string kind;  // stable, kebab-case: "gap-longer-than-window"
+  FindingKind kind = FindingKind::CheckCannotRead;  // shown by its stable kebab-case name
   std::optional<Place> place;
   std::string message;   // what is wrong
   std::string runWould;  // what the run would do about it
@@ -114,9 +175,9 @@ struct PredictedOutcome {
   // line, each without its line end. The traceback is not predicted.
   std::vector<std::string> diagnosticLines;
   std::optional<ResultFileFacts> resultFile;
-  // The records the run would write to the result file, in order, without
-  // their line ends (those of a run that completes).
-  std::vector<std::string> resultRecords;
+  // What the run would write to the result file: its lines in order, each
+  // with its line end (for a run that completes).
+  std::string resultText;
 };
 
 struct ConfigFacts {
@@ -201,7 +262,7 @@ struct EventsSummary {
 // Findings of one kind that were counted and not kept (a hostile file may
 // give millions).
 struct KindCount {
-  std::string kind;
+  FindingKind kind = FindingKind::CheckCannotRead;
   int count = 0;
 };
 

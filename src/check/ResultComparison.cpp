@@ -4,11 +4,12 @@
 #include <array>
 
 #include "matching/ResultWriter.h"
+#include "records/RecordFile.h"
 
 namespace shipmatch::check {
 namespace {
 
-constexpr std::string_view lineEnd = "\r\n";
+constexpr std::string_view lineEnd = outputRecordEnd;
 
 // The fields of a result line in the order the writer places them.
 constexpr std::array<std::string_view, 8> fieldNames{"tag",          "hour",          "minute",
@@ -26,41 +27,30 @@ std::string fieldAt(std::size_t column) {
   return "line end";
 }
 
-// The length of the common start of `held` and `record` followed by CR LF.
-std::size_t sameBytes(std::string_view held, std::string_view record) {
-  std::size_t column = 0;
-  while (column < held.size() && column < record.size() && held[column] == record[column]) ++column;
-  if (column < record.size()) return column;
-  while (column < held.size() && column - record.size() < lineEnd.size() &&
-         held[column] == lineEnd[column - record.size()]) {
-    ++column;
-  }
-  return column;
-}
-
 }  // namespace
 
 ResultComparison compareResultFile(const LinesWritten& lines, std::string_view resultBytes) {
-  std::size_t offset = 0;
-  for (std::size_t i = 0; i < lines.records.size(); ++i) {
-    const std::string_view record = lines.records[i];
-    const std::string_view held = resultBytes.substr(std::min(offset, resultBytes.size()));
-    const std::size_t column = sameBytes(held, record);
-    if (column < record.size() + lineEnd.size()) {
-      ResultDifference difference;
-      difference.line = static_cast<int>(i) + 1;
-      difference.column = static_cast<int>(column) + 1;
-      difference.field = fieldAt(column);
-      const int known = i < lines.eventLines.size() ? lines.eventLines[i] : 0;
-      if (known > 0) difference.eventPlace = Place{lines.eventFile, known, {}};
-      return ResultComparison{false, difference};
-    }
-    offset += record.size() + lineEnd.size();
+  const std::string_view written = lines.written;
+  const auto differ = std::mismatch(written.begin(), written.end(), resultBytes.begin(), resultBytes.end());
+  if (differ.first == written.end() && differ.second == resultBytes.end()) return ResultComparison{true, std::nullopt};
+  const auto at = static_cast<std::size_t>(differ.first - written.begin());
+  // The line the byte is in: the lines before it each end with a line end.
+  std::size_t lineStart = 0;
+  int line = 1;
+  for (std::size_t end = written.find(lineEnd); end != std::string_view::npos && end + lineEnd.size() <= at;
+       end = written.find(lineEnd, lineStart)) {
+    lineStart = end + lineEnd.size();
+    ++line;
   }
-  if (offset == resultBytes.size()) return ResultComparison{true, std::nullopt};
   ResultDifference difference;
-  difference.line = static_cast<int>(lines.records.size()) + 1;
-  difference.column = 1;
+  difference.line = line;
+  difference.column = static_cast<int>(at - lineStart) + 1;
+  if (at < written.size()) {
+    difference.field = fieldAt(at - lineStart);
+    const std::size_t index = static_cast<std::size_t>(line) - 1;
+    const int known = index < lines.eventLines.size() ? lines.eventLines[index] : 0;
+    if (known > 0) difference.eventPlace = Place{lines.eventFile, known, {}};
+  }
   return ResultComparison{false, difference};
 }
 

@@ -1,6 +1,7 @@
 #include "check/RunDirectoryView.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -12,9 +13,12 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <system_error>
 
 #include "diagnostics/Condition.h"
+#include "matching/ResultWriter.h"
 
 namespace shipmatch::check {
 namespace {
@@ -64,29 +68,49 @@ bool onPseudoFileSystem(int fd) {
   return ::fstatfs(fd, &info) == 0 && (info.f_type == procMagic || info.f_type == sysfsMagic);
 }
 
-FileState stateOfError(int code, bool locked) {
-  if (locked) return FileState::Locked;
-  switch (code) {
-    case EISDIR: return FileState::Directory;
-    case ENOENT:
-    case ENOTDIR: return FileState::MissingDirectory;
-    case EACCES:
-    case EPERM:
-    case EROFS: return FileState::NoAccess;
-    case ELOOP:
-    case ENAMETOOLONG:
-    case EINVAL:
-    case EILSEQ: return FileState::RefusedName;
-    default: return FileState::Other;
-  }
-}
-
 FileState stateOfType(mode_t type) {
   switch (type) {
     case S_IFREG: return FileState::Regular;
     case S_IFIFO: return FileState::Pipe;
     case S_IFCHR:
     case S_IFBLK: return FileState::Device;
+    default: return FileState::Other;
+  }
+}
+
+// A reader of `text`, as if it were the file `name`; unconnected when the
+// system gives no memory file.
+RecordFile textReader(int unit, const std::string& name, std::string_view text) noexcept {
+  const int fd = ::memfd_create("mom.inp", MFD_CLOEXEC);
+  std::size_t done = 0;
+  while (fd >= 0 && done < text.size()) {
+    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+    if (written <= 0) break;
+    done += static_cast<std::size_t>(written);
+  }
+  if (fd < 0 || done < text.size() || ::lseek(fd, 0, SEEK_SET) != 0) {
+    if (fd >= 0) ::close(fd);
+    return RecordFile{};
+  }
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[initialBufferSize + readSlack]);
+  if (!buffer) {
+    ::close(fd);
+    return RecordFile{};
+  }
+  platform::OpenedFile opened;
+  opened.handle = fd;
+  opened.readOnly = true;
+  return RecordFile(unit, name, opened, std::move(buffer));
+}
+
+// A failed open as the run's message for it tells it, and what was found.
+FileState stateOfFailure(const UnitPrediction& prediction) {
+  const PredictedOpen& open = prediction.open;
+  if (open.lockedByOther || open.lockedByOwnFile) return FileState::Locked;
+  switch (prediction.failure->message) {
+    case message::fileNotFound: return FileState::MissingDirectory;
+    case message::permissionDenied: return open.type == S_IFDIR ? FileState::Directory : FileState::NoAccess;
+    case message::badFileName: return FileState::RefusedName;
     default: return FileState::Other;
   }
 }
@@ -105,8 +129,8 @@ FileFacts factsOf(FileRole role, std::string_view name, const UnitPrediction& pr
   facts.readOnly = open.readOnly;
   if (prediction.nameRefused || facts.name.empty()) {
     facts.state = FileState::RefusedName;
-  } else if (open.error != 0) {
-    facts.state = stateOfError(open.error, open.lockedByOther || open.lockedByOwnFile);
+  } else if (prediction.failure) {
+    facts.state = stateOfFailure(prediction);
   } else if (open.created) {
     facts.state = FileState::WouldBeCreatedEmpty;
   } else {
@@ -124,7 +148,8 @@ FileFacts factsOf(FileRole role, std::string_view name, const UnitPrediction& pr
   return facts;
 }
 
-RunDirectoryView::RunDirectoryView(const std::string& directory) {
+RunDirectoryView::RunDirectoryView(const std::string& directory, std::optional<std::string> runConfigText)
+    : runConfigText_(std::move(runConfigText)) {
   std::error_code error;
   const fs::path given(directory.empty() ? "." : directory);
   fs::path absolute = given.is_absolute() ? given : fs::current_path(error) / given;
@@ -147,47 +172,60 @@ std::optional<Failure> RunDirectoryView::open(RunFile file, std::string_view nam
   prediction = predictUnitOpen(unitOf(file), name, useOf(file), folder_, own_);
   if (prediction->failure) return prediction->failure;
   const PredictedOpen& opened = prediction->open;
-  if (opened.type == S_IFIFO && useOf(file) == platform::OpenUse::Write) {
-    throw RunUnforeseen{file, FileState::Pipe};  // the open waits for a reader
+  // Only regular files are read: a pipe's open waits for its other end, a
+  // device or a pseudo-file gives what is not there to be looked at (some
+  // are used up as they are read).
+  if (opened.type != S_IFREG) return stopAt(file, stateOfType(opened.type));
+  if (opened.view.valid() && onPseudoFileSystem(opened.view.get())) {
+    return stopAt(file, FileState::Other);
   }
   if (opened.regularFile) {
     own_.held.push_back({opened.identity, !opened.readOnly});
     if (opened.created) own_.created.push_back(opened.identity);
   }
+  if (useOf(file) == platform::OpenUse::Write) {
+    // The run's record file, connected as the open would connect it, for
+    // the refusal of a write; it writes nothing here.
+    platform::OpenedFile target;
+    target.readOnly = opened.readOnly;
+    target.regularFile = true;
+    readers_[slot(file)] = RecordFile(unitOf(file), prediction->resolvedName, target, nullptr);
+  }
   return std::nullopt;
 }
 
-RecordFile& RunDirectoryView::input(RunFile file) {
-  const UnitPrediction& prediction = *opens_[slot(file)];
-  const mode_t type = prediction.open.type;
-  if (type != S_IFREG) throw RunUnforeseen{file, stateOfType(type)};
-  // A pseudo-file is made as it is read, and reading some uses them up
-  // (/proc/kmsg): what the run would read is not there to be looked at.
-  const platform::FileHandle view = prediction.open.view.get();
-  if (view != platform::invalidHandle && onPseudoFileSystem(view)) throw RunUnforeseen{file, FileState::Other};
+std::optional<Failure> RunDirectoryView::stopAt(RunFile file, FileState state) {
+  unforeseen_ = Unforeseen{file, state};
+  return Failure{message::openFailure, unitOf(file), opens_[slot(file)]->resolvedName, 0, 0, 0};
+}
+
+RecordFile& RunDirectoryView::input(RunFile file) noexcept {
   RecordFile& reader = readers_[slot(file)];
-  if (!reader.connected()) {
-    if (std::optional<Failure> failure = readPrediction(unitOf(file), prediction, reader)) {
-      throw CheckError(fmt::format("{}: {}", prediction.resolvedName, std::strerror(failure->osError)));
-    }
+  const UnitPrediction& prediction = *opens_[slot(file)];
+  if (file == RunFile::Config && runConfigText_ && !reader.connected() && prediction.open.size > 0 &&
+      !prediction.open.created) {
+    reader = textReader(unitOf(file), prediction.resolvedName, *runConfigText_);
+  }
+  if (!reader.connected() && !unreadable_) {
+    // Left unconnected, the reader fails its first read: the walk ends.
+    if (readPrediction(unitOf(file), *opens_[slot(file)], reader)) unreadable_ = file;
   }
   return reader;
 }
 
 std::optional<Failure> RunDirectoryView::write(RunFile file, std::string_view record) {
-  const UnitPrediction& prediction = *opens_[slot(file)];
-  const PredictedOpen& opened = prediction.open;
-  // Refused before anything reaches the file, as the record file refuses it.
-  if (opened.readOnly) return Failure{message::writeToReadOnly, unitOf(file), prediction.resolvedName, 0, 0, 0};
-  if (opened.type != S_IFREG) throw RunUnforeseen{file, stateOfType(opened.type)};
-  if (opened.view.valid() && onPseudoFileSystem(opened.view.get())) {
-    throw RunUnforeseen{file, FileState::Other};
-  }
-  resultRecords_.emplace_back(record);
+  if (std::optional<Failure> refusal = readers_[slot(file)].writeRefusal()) return refusal;
+  // As the run's record file writes it: the record, then the line end.
+  written_.append(record).append(outputRecordEnd);
+  ++linesWritten_;
   return std::nullopt;
 }
 
-std::optional<Failure> RunDirectoryView::close(RunFile file) {
+void RunDirectoryView::expectLines(std::size_t lines) {
+  written_.reserve(lines * (resultLineLength + outputRecordEnd.size()));
+}
+
+std::optional<Failure> RunDirectoryView::close(RunFile file) noexcept {
   readers_[slot(file)] = RecordFile{};
   if (const std::optional<UnitPrediction>& prediction = opens_[slot(file)]) {
     const FileIdentity& identity = prediction->open.identity;
@@ -198,7 +236,7 @@ std::optional<Failure> RunDirectoryView::close(RunFile file) {
   return std::nullopt;
 }
 
-std::optional<Failure> RunDirectoryView::closeAll() {
+std::optional<Failure> RunDirectoryView::closeAll() noexcept {
   for (const RunFile file : runFiles) static_cast<void>(close(file));
   own_.held.clear();
   return std::nullopt;
@@ -213,12 +251,6 @@ FileFacts RunDirectoryView::facts(RunFile file, FileRole role, std::string_view 
   if (const UnitPrediction* prediction = opened(file)) return factsOf(role, name, *prediction, path_);
   const UnitPrediction now = predictUnitOpen(unitOf(file), name, useOf(file), folder_, OwnFiles{});
   return factsOf(role, name, now, path_);
-}
-
-bool RunDirectoryView::reread(RunFile file, RecordFile& records) const {
-  const UnitPrediction* prediction = opened(file);
-  if (prediction == nullptr || prediction->failure || prediction->open.type != S_IFREG) return false;
-  return !readPrediction(unitOf(file), *prediction, records);
 }
 
 void relateSameFiles(std::vector<FileFacts>& files) {

@@ -1,49 +1,104 @@
 #include "check/SeriesAnalysis.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "matching/MatchRow.h"
 
 namespace shipmatch::check {
+namespace {
 
-std::vector<double> sortedTimes(const ShipSeries& series, double ShipRecord::*time) {
-  std::vector<double> times(static_cast<std::size_t>(series.count));
-  bool ascending = true;
-  for (std::size_t row = 0; row < times.size(); ++row) {
-    times[row] = series.rows[row].*time;
-    ascending = ascending && (row == 0 || !(times[row] < times[row - 1]));
+// Two times in order join when the second lies at most the window after the
+// first: a longer step is a gap.
+bool apart(double earlier, double later) { return later - earlier > matchWindow; }
+
+}  // namespace
+
+void CoverageBuilder::add(double time) {
+  ++rows_;
+  if (last_ && time < *last_) {
+    ++outOfOrder_;
+    if (!firstOutOfOrderRow_) firstOutOfOrderRow_ = rows_;
+  } else if (last_ && time == *last_) {
+    ++repeated_;
   }
-  if (!ascending) std::sort(times.begin(), times.end());
-  return times;
+  last_ = time;
+  // Nearly every record comes after those before it in time.
+  if (intervals_.empty() || (time >= intervals_.back().from && apart(intervals_.back().to, time))) {
+    intervals_.push_back(TimeSpan{time, time});
+    return;
+  }
+  if (time >= intervals_.back().from) {
+    intervals_.back().to = std::max(intervals_.back().to, time);
+    return;
+  }
+  // Out of order: the first interval that does not end before it.
+  const auto next = std::lower_bound(intervals_.begin(), intervals_.end(), time,
+                                     [](const TimeSpan& interval, double t) { return interval.to < t; });
+  if (next->from <= time) return;  // inside it
+  const bool joinsNext = !apart(time, next->from);
+  const bool joinsBefore = next != intervals_.begin() && !apart((next - 1)->to, time);
+  if (joinsBefore && joinsNext) {
+    (next - 1)->to = next->to;
+    intervals_.erase(next);
+  } else if (joinsBefore) {
+    (next - 1)->to = time;
+  } else if (joinsNext) {
+    next->from = time;
+  } else {
+    intervals_.insert(next, TimeSpan{time, time});
+  }
 }
 
-TimeCoverage analyseCoverage(const ShipSeries& series, double ShipRecord::*time, const std::vector<double>& sorted) {
+TimeCoverage CoverageBuilder::coverage() const {
   TimeCoverage coverage;
-  for (int row = 1; row < series.count; ++row) {
-    if (series.rows[static_cast<std::size_t>(row)].*time < series.rows[static_cast<std::size_t>(row - 1)].*time) {
-      ++coverage.outOfOrder;
-      if (!coverage.firstOutOfOrderRow) coverage.firstOutOfOrderRow = row + 1;
-    }
+  coverage.outOfOrder = outOfOrder_;
+  coverage.firstOutOfOrderRow = firstOutOfOrderRow_;
+  coverage.repeated = repeated_;
+  if (intervals_.empty()) return coverage;
+  coverage.range = TimeSpan{intervals_.front().from, intervals_.back().to};
+  coverage.intervals = intervals_;
+  for (std::size_t i = 1; i < intervals_.size(); ++i) {
+    coverage.gaps.push_back(Gap{intervals_[i - 1].to, intervals_[i].from});
   }
-  if (sorted.empty()) return coverage;
-
-  coverage.range = TimeSpan{sorted.front(), sorted.back()};
-  TimeSpan interval{sorted.front(), sorted.front()};
-  for (std::size_t i = 1; i < sorted.size(); ++i) {
-    if (sorted[i] == sorted[i - 1]) {
-      ++coverage.repeated;
-    } else if (sorted[i] - sorted[i - 1] > matchWindow) {
-      coverage.gaps.push_back(Gap{sorted[i - 1], sorted[i]});
-      coverage.intervals.push_back(interval);
-      interval.from = sorted[i];
-    }
-    interval.to = sorted[i];
-  }
-  coverage.intervals.push_back(interval);
   // Collected in time order; a stable sort keeps that order among equals.
   std::stable_sort(coverage.gaps.begin(), coverage.gaps.end(),
                    [](const Gap& a, const Gap& b) { return a.length() > b.length(); });
   return coverage;
+}
+
+EventPlacement placeEvent(double day, std::span<const TimeSpan> intervals, std::optional<double> matchDistance) {
+  EventPlacement placement;
+  if (matchDistance) {
+    // The run's match is the nearest record.
+    placement.nearestDistance = matchDistance;
+    return placement;
+  }
+  if (intervals.empty()) {
+    placement.where = EventWhere::EmptySeries;
+    return placement;
+  }
+  // The first interval that does not end before the day.
+  const auto next = std::lower_bound(intervals.begin(), intervals.end(), day,
+                                     [](const TimeSpan& interval, double t) { return interval.to < t; });
+  if (next != intervals.end() && next->from <= day) {
+    // Among records closer than the window to each other: such an event has
+    // a record nearby, and is unmatched only where the run never matched.
+    return placement;
+  }
+  double nearest = HUGE_VAL;
+  if (next != intervals.end()) nearest = std::fabs(next->from - day);
+  if (next != intervals.begin()) nearest = std::min(nearest, std::fabs((next - 1)->to - day));
+  placement.nearestDistance = nearest;
+  if (next == intervals.begin()) {
+    placement.where = EventWhere::BeforeSeries;
+  } else if (next == intervals.end()) {
+    placement.where = EventWhere::AfterSeries;
+  } else {
+    placement.where = EventWhere::InGap;
+    placement.gap = Gap{(next - 1)->to, next->from};
+  }
+  return placement;
 }
 
 }  // namespace shipmatch::check

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "check/FindingKinds.h"
 #include "check/FindingList.h"
 #include "check/ReportNames.h"
 #include "check/ShownText.h"
@@ -102,7 +103,7 @@ std::string findingLine(const Finding& finding, const Painter& painter, std::str
     hint = fmt::format(" -- to do: {}{}", hintWhere, shownMessage(finding.hint));
   }
   return fmt::format("{}{}: {}: {} -- run would {}{}\n", where, painter.severity(finding.severity),
-                     escapedText(finding.kind), shownMessage(finding.message), shownMessage(finding.runWould), hint);
+                     escapedText(kindName(finding.kind)), shownMessage(finding.message), shownMessage(finding.runWould), hint);
 }
 
 std::string resultCurrentText(const ResultFileFacts& result, std::string_view directoryShown) {
@@ -145,7 +146,7 @@ std::string renderText(const CheckReport& report, const TextOptions& options) {
     text += findingLine(*finding, painter, options.directoryShown);
   }
   for (const KindCount& rest : list.notListed) {
-    text += fmt::format("{}: {} more finding(s) of this kind, not listed\n", escapedText(rest.kind), rest.count);
+    text += fmt::format("{}: {} more finding(s) of this kind, not listed\n", escapedText(kindName(rest.kind)), rest.count);
   }
 
   if (report.config) {

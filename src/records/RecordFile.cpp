@@ -12,7 +12,6 @@ namespace shipmatch {
 namespace {
 
 constexpr char lineFeed = '\n';
-constexpr char carriageReturn = '\r';
 constexpr char endOfFileMark = 0x1A;  // Ctrl-Z
 
 }  // namespace
@@ -170,10 +169,9 @@ RecordStatus RecordFile::readTextField(std::size_t width, std::string& field) {
 }
 
 std::optional<Failure> RecordFile::writeRecord(std::string_view record) {
-  if (readOnly_) return failure(message::writeToReadOnly);
+  if (std::optional<Failure> refusal = writeRefusal()) return refusal;
   outputRecord_.assign(record);
-  outputRecord_ += carriageReturn;
-  outputRecord_ += lineFeed;
+  outputRecord_ += outputRecordEnd;
   if (truncatePending_) return writeFirstRecord();
   return writeOut({});
 }
@@ -211,6 +209,11 @@ std::optional<Failure> RecordFile::writeOut(std::string_view former) {
     if (written > 0 && regularFile_) static_cast<void>(platform::takeBack(handle_, written, former));
     return failure(message::writeError);
   }
+  return std::nullopt;
+}
+
+std::optional<Failure> RecordFile::writeRefusal() const {
+  if (readOnly_) return failure(message::writeToReadOnly);
   return std::nullopt;
 }
 

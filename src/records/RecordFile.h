@@ -31,6 +31,9 @@ inline constexpr std::size_t initialBufferSize = 65536;
 // may start near the last byte read and run on past it.
 inline constexpr std::size_t readSlack = 128;
 
+// What ends every record written.
+inline constexpr std::string_view outputRecordEnd = "\r\n";
+
 // A line as a record: without the one CR that may stand before its LF.
 constexpr std::string_view withoutCarriageReturn(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -101,6 +104,9 @@ class RecordFile {
   // its record is taken back off the file, and where that was the first
   // record, the bytes it overwrote are put back.
   [[nodiscard]] std::optional<Failure> writeRecord(std::string_view record);
+  // The failure writeRecord gives before anything goes out (47, a file
+  // connected for reading only); none where the write is tried.
+  [[nodiscard]] std::optional<Failure> writeRefusal() const;
 
   // --- Failures and the end ---
 

@@ -38,19 +38,21 @@ constexpr platform::OpenUse useOf(RunFile file) {
 // The name the run opens the file by. `config` is not needed for mom.inp.
 std::string runFileName(RunFile file, const RunConfig& config);
 
-// Where the run's files are opened, read, written and closed.
+// Where the run's files are opened, read, written and closed. Failures are
+// values; only open and write may throw, and only std::bad_alloc, when the
+// memory for a failure's file name or a record's copy cannot be had.
 class RunFiles {
  public:
   virtual ~RunFiles() = default;
   // Connects `file`'s unit to `name`; gives the open's failure.
   [[nodiscard]] virtual std::optional<Failure> open(RunFile file, std::string_view name) = 0;
   // The connected file, to be read from.
-  virtual RecordFile& input(RunFile file) = 0;
+  virtual RecordFile& input(RunFile file) noexcept = 0;
   // Writes one record to the connected file; gives the write's failure.
   [[nodiscard]] virtual std::optional<Failure> write(RunFile file, std::string_view record) = 0;
-  [[nodiscard]] virtual std::optional<Failure> close(RunFile file) = 0;
+  [[nodiscard]] virtual std::optional<Failure> close(RunFile file) noexcept = 0;
   // Closes whatever is still connected; gives the first failure.
-  [[nodiscard]] virtual std::optional<Failure> closeAll() = 0;
+  [[nodiscard]] virtual std::optional<Failure> closeAll() noexcept = 0;
 };
 
 }  // namespace shipmatch

@@ -1,37 +1,28 @@
 // Coverage, gaps and order of a series, and where each event lies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <memory>
 #include <vector>
 
 #include "check/EventAnalysis.h"
 #include "check/SeriesAnalysis.h"
-#include "support/FullScanMatch.h"
+#include "matching/MatchRow.h"
 
 namespace shipmatch::check {
 namespace {
 
-// A series whose primary times are `primary` and secondary times
-// `secondary` (the primary ones when empty), values numbered by row.
-std::unique_ptr<ShipSeries> seriesOf(const std::vector<double>& primary, std::vector<double> secondary = {}) {
-  if (secondary.empty()) secondary = primary;
-  auto series = std::make_unique<ShipSeries>();
-  for (std::size_t row = 0; row < primary.size(); ++row) {
-    const double value = static_cast<double>(row);
-    series->rows[row] = ShipRecord{primary[row], secondary[row], value, value + 0.5, value * scaleFactor};
-  }
-  series->count = static_cast<int>(primary.size());
-  return series;
-}
-
-TimeCoverage primaryCoverage(const ShipSeries& series) {
-  return analyseCoverage(series, &ShipRecord::primaryTime, sortedTimes(series, &ShipRecord::primaryTime));
+// The coverage of `times` told in this order.
+TimeCoverage primaryCoverage(const std::vector<double>& times) {
+  CoverageBuilder builder;
+  for (const double time : times) builder.add(time);
+  return builder.coverage();
 }
 
 TEST(CoverageTest, GapsAreLargestFirstAndSplitTheIntervals) {
-  const auto series = seriesOf({10.0, 10.01, 10.02, 10.2, 10.21, 11.0, 11.01});
-  const TimeCoverage coverage = primaryCoverage(*series);
+  const TimeCoverage coverage = primaryCoverage({10.0, 10.01, 10.02, 10.2, 10.21, 11.0, 11.01});
   ASSERT_TRUE(coverage.range);
   EXPECT_EQ(coverage.range->from, 10.0);
   EXPECT_EQ(coverage.range->to, 11.01);
@@ -63,18 +54,16 @@ TEST(CoverageTest, AGapIsLongerThanTheWindowNotEqualToIt) {
       {std::nextafter(matchWindow, 0.0), 0},
   };
   for (const Case& c : cases) {
-    const auto series = seriesOf({0.0, c.second});
-    EXPECT_EQ(primaryCoverage(*series).gaps.size(), c.gaps) << c.second;
+    EXPECT_EQ(primaryCoverage({0.0, c.second}).gaps.size(), c.gaps) << c.second;
   }
 }
 
 TEST(CoverageTest, OrderAndRepeatsAreCountedInFileOrder) {
-  // Out of order at rows 3, 5 and 7; 5.0 three times and 2.0 twice.
-  const auto series = seriesOf({5.0, 6.0, 5.0, 7.0, 2.0, 5.0, 2.0});
-  const TimeCoverage coverage = primaryCoverage(*series);
-  EXPECT_EQ(coverage.outOfOrder, 3);
+  // Out of order at rows 3 and 6; rows 4 and 7 repeat the row before.
+  const TimeCoverage coverage = primaryCoverage({5.0, 6.0, 5.0, 5.0, 7.0, 2.0, 2.0});
+  EXPECT_EQ(coverage.outOfOrder, 2);
   EXPECT_EQ(coverage.firstOutOfOrderRow, 3);
-  EXPECT_EQ(coverage.repeated, 3);
+  EXPECT_EQ(coverage.repeated, 2);
   ASSERT_TRUE(coverage.range);
   EXPECT_EQ(coverage.range->from, 2.0);
   EXPECT_EQ(coverage.range->to, 7.0);
@@ -83,38 +72,83 @@ TEST(CoverageTest, OrderAndRepeatsAreCountedInFileOrder) {
   EXPECT_EQ(coverage.gaps.front().length(), 3.0);
 }
 
+// Told in any order, the intervals are those of the times sorted: a time
+// out of order joins the interval it falls in or near, bridges two, or
+// stands alone in a gap.
+TEST(CoverageTest, TheIntervalsOfAnyOrderAreThoseOfTheSortedTimes) {
+  const double w = matchWindow;
+  std::vector<double> shuffled;
+  for (int i = 0; i < 400; ++i) shuffled.push_back(static_cast<double>((i * 37) % 400) * 0.02);
+  std::vector<double> reversed;
+  for (int i = 0; i < 60; ++i) reversed.push_back(10.0 - i * (i % 4 == 0 ? 0.1 : 0.01));
+  const std::vector<std::vector<double>> cases = {
+      {1.0, 1.01, 1.5, 1.51, 1.2},            // alone in a gap
+      {1.0, 1.01, 1.5, 1.51, 1.01 + w},       // joins the interval before, exactly the window
+      {1.0, 1.01, 1.5, 1.51, 1.5 - w},        // joins the interval after
+      {1.0, 1.01, 1.08, 1.005},               // inside
+      {1.0, 1.0 + 2 * w, 1.0 + w},            // bridges two
+      {5.0, 6.0, 0.5, 7.0, 8.0, 0.5 + w / 2}, // before the first
+      reversed,
+      shuffled,
+  };
+  for (const std::vector<double>& times : cases) {
+    SCOPED_TRACE(::testing::PrintToString(times));
+    std::vector<double> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    const TimeCoverage told = primaryCoverage(times);
+    const TimeCoverage inOrder = primaryCoverage(sorted);
+    ASSERT_EQ(told.intervals.size(), inOrder.intervals.size());
+    for (std::size_t i = 0; i < told.intervals.size(); ++i) {
+      EXPECT_EQ(told.intervals[i].from, inOrder.intervals[i].from);
+      EXPECT_EQ(told.intervals[i].to, inOrder.intervals[i].to);
+    }
+    // In order, an interval ends exactly where the next sorted time lies
+    // more than the window away.
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+      const bool split = sorted[i] - sorted[i - 1] > w;
+      const bool ends = std::any_of(inOrder.gaps.begin(), inOrder.gaps.end(),
+                                    [&](const Gap& gap) { return gap.from == sorted[i - 1] && gap.to == sorted[i]; });
+      EXPECT_EQ(split, ends) << sorted[i - 1] << " " << sorted[i];
+    }
+  }
+}
+
 TEST(CoverageTest, AnEmptySeriesHasNoRangeAndOneRowNoGap) {
-  const auto empty = seriesOf({});
-  const TimeCoverage none = primaryCoverage(*empty);
+  const TimeCoverage none = primaryCoverage({});
   EXPECT_FALSE(none.range);
   EXPECT_TRUE(none.intervals.empty());
   EXPECT_TRUE(none.gaps.empty());
-  const auto single = seriesOf({3.5});
-  const TimeCoverage one = primaryCoverage(*single);
+  const TimeCoverage one = primaryCoverage({3.5});
   ASSERT_EQ(one.intervals.size(), 1u);
   EXPECT_EQ(one.intervals[0].from, 3.5);
   EXPECT_EQ(one.intervals[0].to, 3.5);
 }
 
-EventTable tableOf(const std::vector<double>& days) {
-  EventTable table;
-  for (const double day : days) {
-    EventRecord& row = table.rows[static_cast<std::size_t>(table.count++)];
-    row.tag = table.count;
-    row.eventDay = day;
+// Each event described with the match the run told, or none: `matched`
+// holds the primary distance of each, infinite for no match.
+std::vector<EventFacts> describe(const std::vector<double>& days, const std::vector<double>& times,
+                                 const std::vector<double>& matched, const std::vector<int>& lines = {}) {
+  std::vector<EventRecord> events;
+  std::vector<EventMatch> matches;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    EventRecord event;
+    event.tag = static_cast<std::int32_t>(i) + 1;
+    event.eventDay = days[i];
+    events.push_back(event);
+    if (i < matched.size()) {
+      EventMatch match;
+      match.primary = matched[i];
+      matches.push_back(match);
+    }
   }
-  return table;
-}
-
-std::vector<EventFacts> analyse(const std::vector<double>& days, const ShipSeries& series,
-                                const std::vector<int>& lines = {}) {
-  const auto table = std::make_unique<EventTable>(tableOf(days));
-  return analyseEvents(*table, lines, series, sortedTimes(series, &ShipRecord::primaryTime),
-                       sortedTimes(series, &ShipRecord::secondaryTime));
+  SeriesSummary series;
+  series.primary = primaryCoverage(times);
+  series.secondary = series.primary;
+  return describeEvents(events, lines, matches, series);
 }
 
 TEST(EventPlacementTest, UnmatchedEventsLieBeforeAfterOrInAGap) {
-  const auto series = seriesOf({10.0, 10.01, 10.5, 10.51});
+  const std::vector<double> times = {10.0, 10.01, 10.5, 10.51};
   struct Case {
     double day;
     EventWhere where;
@@ -128,7 +162,9 @@ TEST(EventPlacementTest, UnmatchedEventsLieBeforeAfterOrInAGap) {
       {10.0, EventWhere::Matched, 0.0},
   };
   const std::vector<double> days = {9.9, 10.02, 10.3, 10.6, 10.0};
-  const std::vector<EventFacts> facts = analyse(days, *series, {3, 4, 7, 8, 9});
+  const double none = INFINITY;
+  const std::vector<EventFacts> facts =
+      describe(days, times, {none, std::fabs(10.01 - 10.02), none, none, 0.0}, {3, 4, 7, 8, 9});
   ASSERT_EQ(facts.size(), std::size(cases));
   for (std::size_t i = 0; i < facts.size(); ++i) {
     SCOPED_TRACE(cases[i].day);
@@ -143,8 +179,7 @@ TEST(EventPlacementTest, UnmatchedEventsLieBeforeAfterOrInAGap) {
 }
 
 TEST(EventPlacementTest, AnEmptySeriesMatchesNothing) {
-  const auto series = seriesOf({});
-  const std::vector<EventFacts> facts = analyse({1.0, 2.0}, *series);
+  const std::vector<EventFacts> facts = describe({1.0, 2.0}, {}, {INFINITY, INFINITY});
   for (const EventFacts& event : facts) {
     EXPECT_FALSE(event.matchedByPrimary);
     EXPECT_FALSE(event.matchedBySecondary);
@@ -158,40 +193,17 @@ TEST(EventPlacementTest, AnEmptySeriesMatchesNothing) {
   EXPECT_EQ(summary.unmatched, 2);
 }
 
-// The verdict must be the run's: matched exactly when the literal scan
-// finds a record, by each time on its own, also for a shuffled series with
-// repeated times and events on the window's edge.
-TEST(EventPlacementTest, VerdictAgreesWithAScanOfTheWholeSeries) {
-  std::vector<double> primary;
-  std::vector<double> secondary;
-  for (int i = 0; i < 400; ++i) {
-    const double t = 100.0 + static_cast<double>((i * 37) % 400) / 96.0 + (i % 7 == 0 ? 0.3 : 0.0);
-    primary.push_back(t);
-    secondary.push_back(t + (i % 3 == 0 ? 0.05 : 0.0));
-  }
-  const auto series = seriesOf(primary, secondary);
-  std::vector<double> days;
-  for (int i = 0; i < 300; ++i) days.push_back(99.9 + static_cast<double>(i) * 0.0173);
-  days.push_back(primary[5] + matchWindow);
-  days.push_back(primary[5] - std::nextafter(matchWindow, 0.0));
-  const auto table = std::make_unique<EventTable>(tableOf(days));
-  const std::vector<EventFacts> facts = analyse(days, *series);
-  int unmatched = 0;
-  for (std::size_t i = 0; i < facts.size(); ++i) {
-    const MatchRow scan = fullScanMatch(table->rows[i], *series);
-    SCOPED_TRACE(days[i]);
-    EXPECT_EQ(facts[i].matchedByPrimary, scan.primaryOffset < matchWindow);
-    EXPECT_EQ(facts[i].matchedBySecondary, scan.secondaryValue != missingMarker);
-    EXPECT_EQ(facts[i].primaryOffset, scan.primaryOffset);
-    if (!facts[i].matchedByPrimary) {
-      ++unmatched;
-      EXPECT_NE(facts[i].primary.where, EventWhere::Matched);
-      EXPECT_GE(*facts[i].primary.nearestDistance, matchWindow);
-    } else {
-      EXPECT_EQ(*facts[i].primary.nearestDistance, scan.primaryOffset);
-    }
-  }
-  EXPECT_GT(unmatched, 0);
+// The offset written is the primary match's distance; an event the run
+// did not get to match is described, but matched by neither time.
+TEST(EventPlacementTest, TheRunsMatchIsTheVerdict) {
+  const std::vector<EventFacts> facts = describe({10.0, 10.02, 10.3}, {10.0, 10.01}, {0.0, 0.01});
+  ASSERT_EQ(facts.size(), 3u);
+  EXPECT_TRUE(facts[0].matchedByPrimary);
+  EXPECT_EQ(facts[1].primaryOffset, 0.01);
+  EXPECT_FALSE(facts[1].matchedBySecondary);
+  EXPECT_FALSE(facts[2].matchedByPrimary);
+  EXPECT_EQ(facts[2].primaryOffset, matchWindow);
+  EXPECT_EQ(facts[2].primary.where, EventWhere::AfterSeries);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "check/FindingKinds.h"
 #include "check/Inspection.h"
 #include "support/TestSupport.h"
 
@@ -30,14 +31,15 @@ inline void writeSmallRun(const TempDir& dir) {
             "201.254 201.254 14.6 35.4 13.0\n");
 }
 
-// Run 17 with `shipPath` as the path record of mom.inp.
-inline ConfigFacts configOf(const std::string& shipPath, std::int32_t runNumber = 17) {
-  return describeConfig(runNumber, Place{"mom.inp", 2, 1}, shipPath);
+// mom.inp of run `runNumber` with `shipPath` as its path record.
+inline std::string configOf(const std::string& shipPath, std::int32_t runNumber = 17) {
+  return "title\n" + std::to_string(runNumber) + "\n" + shipPath + "\n";
 }
 
+// The first finding of the kind named `kind`.
 inline const Finding* findingOf(const CheckReport& report, std::string_view kind) {
   for (const Finding& finding : report.findings) {
-    if (finding.kind == kind) return &finding;
+    if (kindName(finding.kind) == kind) return &finding;
   }
   return nullptr;
 }

@@ -16,12 +16,13 @@ namespace {
 
 TEST(FindingKindsTest, SortedUniqueAndComplete) {
   const auto kinds = findingKinds();
-  EXPECT_TRUE(std::adjacent_find(kinds.begin(), kinds.end(), [](const FindingKind& left, const FindingKind& right) {
-                return left.kind >= right.kind;
+  EXPECT_TRUE(std::adjacent_find(kinds.begin(), kinds.end(), [](const KindEntry& left, const KindEntry& right) {
+                return left.name >= right.name;
               }) == kinds.end());
-  for (const FindingKind& kind : kinds) {
-    EXPECT_FALSE(kind.whatToDo.empty()) << kind.kind;
-    ASSERT_TRUE(findingKindNamed(kind.kind)) << kind.kind;
+  for (const KindEntry& kind : kinds) {
+    EXPECT_FALSE(kind.whatToDo.empty()) << kind.name;
+    ASSERT_TRUE(findingKindNamed(kind.name)) << kind.name;
+    EXPECT_EQ(kindName(kind.kind), kind.name);
   }
   EXPECT_FALSE(findingKindNamed("no-such-kind"));
   EXPECT_FALSE(findingKindNamed(""));
@@ -43,15 +44,15 @@ TEST(FindingKindsTest, TheDocsGiveEachKindItsSeverity) {
     manPage.erase(at, 1);
   }
   const std::string notes = readFile(source + "/docs/check-json.md");
-  for (const FindingKind& kind : findingKinds()) {
+  for (const KindEntry& kind : findingKinds()) {
     const std::string severity(severityName(kind.severity));
     const std::string entry =
-        ".BR " + std::string(kind.kind) + " \" (" + severity + ")\"\n" + std::string(kind.whatToDo) + "\n";
+        ".BR " + std::string(kind.name) + " \" (" + severity + ")\"\n" + std::string(kind.whatToDo) + "\n";
     EXPECT_NE(manPage.find(entry), std::string::npos) << entry;
-    const std::size_t row = notes.find("`" + std::string(kind.kind) + "`");
-    ASSERT_NE(row, std::string::npos) << kind.kind;
+    const std::size_t row = notes.find("`" + std::string(kind.name) + "`");
+    ASSERT_NE(row, std::string::npos) << kind.name;
     const std::size_t rowEnd = notes.find('\n', row);
-    EXPECT_NE(notes.substr(row, rowEnd - row).find(" | " + severity + " | "), std::string::npos) << kind.kind;
+    EXPECT_NE(notes.substr(row, rowEnd - row).find(" | " + severity + " | "), std::string::npos) << kind.name;
   }
 }
 

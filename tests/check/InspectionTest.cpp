@@ -121,7 +121,7 @@ TEST(InputReadingTest, EveryRefusedValueAtItsPlace) {
   const CheckReport report = inspectRunDirectory(dir.path());
   std::vector<std::tuple<std::string, int, int>> places;
   for (const Finding& finding : report.findings) {
-    if (finding.kind != "value-refused") continue;
+    if (finding.kind != FindingKind::ValueRefused) continue;
     ASSERT_TRUE(finding.place && finding.place->line && finding.place->column);
     places.emplace_back(finding.place->file, *finding.place->line, *finding.place->column);
   }
@@ -145,7 +145,7 @@ TEST(InputReadingTest, ManyRefusedLinesAreCountedNotKept) {
   writeFile(dir.file("cruise017.dat"), refused);
   const CheckReport report = inspectRunDirectory(dir.path());
   std::size_t kept = 0;
-  for (const Finding& finding : report.findings) kept += finding.kind == "value-refused" ? 1 : 0;
+  for (const Finding& finding : report.findings) kept += finding.kind == FindingKind::ValueRefused ? 1 : 0;
   EXPECT_EQ(kept, static_cast<std::size_t>(findingsListedPerKind));
   EXPECT_EQ(countFindings(report)[2], 40);
   const FindingList list = listFindings(report);
@@ -193,7 +193,7 @@ TEST(InputFileTest, EachStateGivesTheRunsOutcome) {
        "input-is-directory", OutcomeKind::QuietStop},
       {"empty path", [](const TempDir&) {}, "", 17, "ship-path-empty", OutcomeKind::QuietStop},
       {"blank path", [](const TempDir&) {}, "     ", 17, "ship-path-empty", OutcomeKind::QuietStop},
-      {"asterisk", [](const TempDir&) {}, "cruise*.dat", 17, "input-name-refused", OutcomeKind::QuietStop},
+      {"asterisk", [](const TempDir&) {}, "cruise*.dat", 17, "input-name-has-asterisk", OutcomeKind::QuietStop},
       {"run number 1000", [](const TempDir&) {}, "cruise017.dat", 1000, "run-number-out-of-range",
        OutcomeKind::QuietStop},
       {"run number -3", [](const TempDir&) {}, "cruise017.dat", -3, "run-number-out-of-range",
@@ -510,9 +510,7 @@ TEST(SmallRunTest, AgreesWithTheExampleResultLineByLine) {
     EXPECT_EQ(report.events[i].matchedBySecondary, line.substr(20, 8) != "-99.9999");
   }
   // The run's own lines, as it would write them.
-  std::string written;
-  for (const std::string& record : report.outcome.resultRecords) written += record + "\r\n";
-  EXPECT_EQ(written, expected);
+  EXPECT_EQ(report.outcome.resultText, expected);
   ASSERT_TRUE(report.series);
   EXPECT_EQ(report.series->recordsRejected, 9);  // the rows holding 999.9
   EXPECT_FALSE(report.series->primary.gaps.empty());
@@ -708,8 +706,9 @@ std::string checkThenRun(const std::string& directory, const std::string& progra
   };
   expect(report.outcome.kind != OutcomeKind::Undetermined, "the check cannot tell");
   for (const Finding& finding : report.findings) {
-    expect(findingKindNamed(finding.kind).has_value(), finding.kind + " has no severity of its own");
-    expect(!finding.hint.empty(), finding.kind + " says nothing of what to do");
+    const std::string kind(kindName(finding.kind));
+    expect(findingKindNamed(kind).has_value(), kind + " has no severity of its own");
+    expect(!finding.hint.empty(), kind + " says nothing of what to do");
   }
   expect(report.outcome.exitStatus == run.exitStatus,
          "status " + std::to_string(report.outcome.exitStatus) + " predicted, " + std::to_string(run.exitStatus) +
@@ -944,6 +943,197 @@ TEST(AgreementTest, WhatTheFilesAloneDoNotTellIsUndetermined) {
       continue;
     }
     EXPECT_EQ(report.outcome.kind, OutcomeKind::Undetermined);
+  }
+}
+
+// What the run does without a word, in a copy of the shipped example: each
+// a warning at its place; the example itself exits 0.
+TEST(SilentFaultTest, EachAWarningAtItsPlace) {
+  const auto editLine = [](const std::string& path, int number, const std::function<std::string(std::string)>& edit) {
+    const std::string text = readFile(path);
+    std::string edited;
+    std::size_t start = 0;
+    for (int line = 1; start < text.size(); ++line) {
+      const std::size_t end = text.find('\n', start);
+      const std::string content = text.substr(start, end - start);
+      edited += (line == number ? edit(content) : content) + "\n";
+      start = end + 1;
+    }
+    writeFile(path, edited);
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    const char* kind;  // "" for none of these
+    int status;
+    const char* file;
+    int line;
+    const char* said;  // a part of the message
+  };
+  const Case cases[] = {
+      {"the shipped example", [](const TempDir&) {}, "", checkNothingToFix, "", 0, ""},
+      {"a ship line loses its last value",
+       [&](const TempDir& d) {
+         editLine(d.file("cruise017.dat"), 100, [](std::string l) { return l.substr(0, l.rfind(' ')); });
+       },
+       "line-ran-short", checkWarnings, "cruise017.dat", 100, "from line 101, whose \"201.319468 14.715"},
+      {"an event line loses a value",
+       [&](const TempDir& d) {
+         editLine(d.file("times017.dat"), 10, [](std::string l) { return l.substr(0, l.find(' ')) + l.substr(l.find(" 0 ") + 2); });
+       },
+       "line-ran-short", checkWarnings, "times017.dat", 10, "from line 11"},
+      {"the ship file cut after its first 25 lines",
+       [](const TempDir& d) {
+         const std::string ship = readFile(d.file("cruise017.dat"));
+         std::size_t end = 0;
+         for (int line = 0; line < 25; ++line) end = ship.find('\n', end) + 1;
+         writeFile(d.file("cruise017.dat"), ship.substr(0, end));
+       },
+       "events-beyond-series", checkWarnings, "times017.dat", 1, "31 of 40 event(s)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const char* name : {"mom.inp", "times017.dat", "cruise017.dat"}) {
+      fs::copy_file(std::string(SHIPMATCH_SOURCE_DIR) + "/examples/run/" + name, dir.file(name));
+    }
+    c.prepare(dir);
+    const CheckReport report = inspectRunDirectory(dir.path());
+    EXPECT_EQ(checkExitStatus(report), c.status);
+    EXPECT_EQ(report.outcome.kind, OutcomeKind::Complete);
+    for (const char* kind : {"line-ran-short", "events-beyond-series"}) {
+      EXPECT_EQ(hasFinding(report, kind), std::string(kind) == c.kind) << kind;
+    }
+    if (*c.kind == '\0') continue;
+    const Finding* finding = findingOf(report, c.kind);
+    ASSERT_TRUE(finding != nullptr && finding->place);
+    EXPECT_EQ(finding->place->file, c.file);
+    EXPECT_EQ(finding->place->line, c.line);
+    EXPECT_NE(finding->message.find(c.said), std::string::npos) << finding->message;
+  }
+}
+
+// Hints that fit the cause: who holds a lock, where the system says; a
+// link loop, an over-long name and a '*' each a kind of its own; a file an
+// earlier run left empty is no near name.
+TEST(HintTest, EachFitsItsCause) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempDir&)> prepare;
+    const char* locked;  // the file another process locks, or nullptr
+    Lock lock;
+    const char* kind;
+    const char* said;  // a part of the message, "" for none
+    const char* hint;  // a part of the hint, "" for none; "PID": the holder's process
+  };
+  const auto ship = [](std::string path) {
+    return [path](const TempDir& d) { writeFile(d.file("mom.inp"), "title\n17\n" + path + "\n"); };
+  };
+  const Case cases[] = {
+      {"a record lock on the ship file", [](const TempDir&) {}, "cruise017.dat", Lock::RecordWrite, "input-locked",
+       "PID", "let process PID"},
+      {"a description lock on the ship file", [](const TempDir&) {}, "cruise017.dat", Lock::DescriptionWrite,
+       "input-locked", "another program holds a lock", "let the program that holds the lock finish first"},
+      {"a record lock on the result file",
+       [](const TempDir& d) { writeFile(d.file("shipcr017.dat"), "old\r\n"); }, "shipcr017.dat", Lock::RecordRead,
+       "result-file-locked", "PID", "let process PID"},
+      {"a loop of links",
+       [](const TempDir& d) {
+         fs::create_symlink("b.dat", d.file("a.dat"));
+         fs::create_symlink("a.dat", d.file("b.dat"));
+         writeFile(d.file("mom.inp"), "title\n17\na.dat\n");
+       },
+       nullptr, Lock::None, "input-name-link-loop", "loop", "point the link"},
+      {"a '*'", ship("cruise*.dat"), nullptr, Lock::None, "input-name-has-asterisk", "'*'", "remove the '*'"},
+      {"a near name left empty by an earlier run",
+       [](const TempDir& d) {
+         fs::rename(d.file("cruise017.dat"), d.file("cruise17.dat"));
+         writeFile(d.file("cruise017.dat"), "");
+         writeFile(d.file("mom.inp"), "title\n17\ncruise0017.dat\n");
+       },
+       nullptr, Lock::None, "input-would-be-created-empty", "", "did you mean cruise17.dat?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    writeSmallRun(dir);
+    c.prepare(dir);
+    LockHolder holder(c.lock, c.locked != nullptr ? std::vector<std::string>{dir.file(c.locked)}
+                                                  : std::vector<std::string>{});
+    const CheckReport report = inspectRunDirectory(dir.path());
+    const Finding* finding = findingOf(report, c.kind);
+    ASSERT_NE(finding, nullptr);
+    const auto withPid = [&](std::string text) {
+      const std::size_t at = text.find("PID");
+      if (at != std::string::npos) text.replace(at, 3, std::to_string(holder.pid()));
+      return text;
+    };
+    EXPECT_NE(finding->message.find(withPid(c.said)), std::string::npos) << finding->message;
+    EXPECT_NE(finding->hint.find(withPid(c.hint)), std::string::npos) << finding->hint;
+    EXPECT_EQ(finding->hint.find("cruise017.dat?"), std::string::npos) << finding->hint;
+  }
+}
+
+// A lease another process holds on an input: the run's open would wait for
+// the system to break it.
+TEST(HintTest, ALeaseOnAnInputIsAWarning) {
+  TempDir dir;
+  writeSmallRun(dir);
+  int ready[2];
+  int release[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t holder = forkOrFail();
+  if (holder == 0) {
+    ::close(ready[0]);
+    ::close(release[1]);
+    const int fd = ::open(dir.file("cruise017.dat").c_str(), O_RDONLY);
+    const char held = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_RDLCK) == 0 ? 1 : 0;
+    if (::write(ready[1], &held, 1) != 1) ::_exit(1);
+    char ignored;
+    while (::read(release[0], &ignored, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(release[0]);
+  char held = 0;
+  ASSERT_EQ(::read(ready[0], &held, 1), 1);
+  ::close(ready[0]);
+  if (held == 1) {
+    const CheckReport report = inspectRunDirectory(dir.path());
+    const Finding* leased = findingOf(report, "input-leased");
+    ASSERT_NE(leased, nullptr);
+    EXPECT_NE(leased->message.find("process " + std::to_string(holder)), std::string::npos) << leased->message;
+    EXPECT_NE(leased->runWould.find("lease-break-time"), std::string::npos) << leased->runWould;
+    EXPECT_EQ(checkExitStatus(report), checkWarnings);
+  }
+  ::close(release[1]);
+  EXPECT_EQ(waitFor(holder), 0);
+  if (held != 1) GTEST_SKIP() << "no lease could be taken here";
+}
+
+// An input linked to a pseudo-file: the check reports it and reads none
+// of it, in the report and in every rendering.
+TEST(AgreementTest, APseudoFileIsReportedNotQuoted) {
+  for (const char* input : {"times017.dat", "cruise017.dat"}) {
+    SCOPED_TRACE(input);
+    TempDir dir;
+    writeSmallRun(dir);
+    fs::remove(dir.file(input));
+    fs::create_symlink("/proc/self/status", dir.file(input));
+    const CheckReport report = inspectRunDirectory(dir.path());
+    EXPECT_EQ(report.outcome.kind, OutcomeKind::Undetermined);
+    const Finding* other = findingOf(report, "file-is-other");
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(other->place);
+    EXPECT_EQ(other->place->file, input);
+    EXPECT_TRUE(report.events.empty());
+    EXPECT_FALSE(report.series);
+    const ChildOutcome checked = runChecker({"--events", "--json"}, dir.path());
+    for (const char* quoted : {"Tgid", "PPid", "SigQ", "Cpus_allowed"}) {
+      EXPECT_EQ(checked.standardOutput.find(quoted), std::string::npos) << quoted << checked.standardOutput;
+    }
   }
 }
 

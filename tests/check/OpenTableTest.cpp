@@ -107,11 +107,9 @@ int predictedOpen(const std::string& folder, const std::vector<Open>& opens) {
   RunDirectoryView view(folder);
   if (!openAllButLast(view, opens)) return 255;
   const Open& last = opens.back();
-  try {
-    static_cast<void>(view.open(last.file, last.name));  // the prediction below tells
-  } catch (const RunUnforeseen&) {
-    // A FIFO: the run waits for its other end; the open itself is told.
-  }
+  // The prediction below tells, also where the view goes no further (a
+  // FIFO: the run waits for its other end).
+  static_cast<void>(view.open(last.file, last.name));
   const UnitPrediction& prediction = *view.opened(last.file);
   OpenOutcome o;
   if (prediction.failure) {

@@ -44,11 +44,11 @@ EventFacts eventAt(int line, double day, bool primary, bool secondary, EventPlac
 CheckReport handMadeReport(double from, double to, int gaps) {
   CheckReport report;
   report.runDirectory = "/data/run <17> & co";
-  report.findings.push_back(Finding{Severity::Error, "run-number-out-of-range", Place{"mom.inp", 2, 1},
+  report.findings.push_back(Finding{Severity::Error, FindingKind::RunNumberOutOfRange, Place{"mom.inp", 2, 1},
                                     "run number 1000 is outside 0 to 999", "stop quietly"});
   report.findings.push_back(
-      Finding{Severity::Warning, "input-would-be-created-empty", Place{"times017.dat", {}, {}}, "missing", "create it"});
-  report.findings.push_back(Finding{Severity::Note, "gap-longer-than-window", std::nullopt, "a gap", "no match"});
+      Finding{Severity::Warning, FindingKind::InputWouldBeCreatedEmpty, Place{"times017.dat", {}, {}}, "missing", "create it"});
+  report.findings.push_back(Finding{Severity::Note, FindingKind::GapLongerThanWindow, std::nullopt, "a gap", "no match"});
   report.config = ConfigFacts{1000, Place{"mom.inp", 2, 1}, "***", "cruise.dat", false, "", 0};
   FileFacts file;
   file.role = FileRole::ShipData;
@@ -153,7 +153,7 @@ TEST(JsonRenderTest, HostileTextAndManyFindingsStayBounded) {
   CheckReport report;
   report.runDirectory = "/data/\xff\xfe";
   for (int line = 1; line <= 20; ++line) {
-    report.findings.push_back(Finding{Severity::Warning, "value-refused", Place{"ship.dat", line, 1}, "\x1b", "w"});
+    report.findings.push_back(Finding{Severity::Warning, FindingKind::ValueRefused, Place{"ship.dat", line, 1}, "\x1b", "w"});
   }
   const std::string text = renderJson(report, false, "1");
   EXPECT_TRUE(followsTheSchema(text));
@@ -234,12 +234,12 @@ TEST(TextRenderTest, PlacesOrderBoundsAndEscapes) {
   CheckReport report;
   report.runDirectory = "/data/run017";
   const auto at = [](const char* file, int line) { return Place{file, line, {}}; };
-  report.findings.push_back(Finding{Severity::Warning, "late", at("times017.dat", 9), "m", "w"});
-  report.findings.push_back(Finding{Severity::Note, "early", at("times017.dat", 2), "m", "w"});
-  report.findings.push_back(Finding{Severity::Note, "elsewhere", at("/abs/ship.dat", 1), "m", "w"});
-  report.findings.push_back(Finding{Severity::Note, "config", at("mom.inp", 3), "\"\x1b]0;owned\x07\r\" read", "w"});
+  report.findings.push_back(Finding{Severity::Warning, FindingKind::DecimalComma, at("times017.dat", 9), "m", "w"});
+  report.findings.push_back(Finding{Severity::Note, FindingKind::TimesRepeated, at("times017.dat", 2), "m", "w"});
+  report.findings.push_back(Finding{Severity::Note, FindingKind::GapLongerThanWindow, at("/abs/ship.dat", 1), "m", "w"});
+  report.findings.push_back(Finding{Severity::Note, FindingKind::RunNumberLogical, at("mom.inp", 3), "\"\x1b]0;owned\x07\r\" read", "w"});
   for (int line = 10; line < 1010; ++line) {
-    report.findings.push_back(Finding{Severity::Note, "refused", at("ship.dat", line), "m", "w"});
+    report.findings.push_back(Finding{Severity::Note, FindingKind::ValueRefused, at("ship.dat", line), "m", "w"});
   }
   report.config = ConfigFacts{17, at("mom.inp", 2), "017", "\x1b[31mship\r.dat", false, "", 0};
   const std::string text = renderText(report, TextOptions{false, false, "run017/"});
@@ -248,9 +248,10 @@ TEST(TextRenderTest, PlacesOrderBoundsAndEscapes) {
     EXPECT_TRUE(c == '\n' || (byte >= 0x20 && byte != 0x7f)) << static_cast<int>(byte);
   }
   const std::vector<std::string> inOrder = {
-      "run017/times017.dat:2: note: early", "run017/times017.dat:9: warning: late", "/abs/ship.dat:1: note: elsewhere",
-      "run017/mom.inp:3: note: config: \"\\x1b]0;owned\\x07\\r\" read", "run017/ship.dat:10:", "run017/ship.dat:14:",
-      "refused: 995 more finding(s) of this kind, not listed\n",
+      "run017/times017.dat:2: note: times-repeated", "run017/times017.dat:9: warning: decimal-comma",
+      "/abs/ship.dat:1: note: gap-longer-than-window",
+      "run017/mom.inp:3: note: run-number-logical: \"\\x1b]0;owned\\x07\\r\" read", "run017/ship.dat:10:", "run017/ship.dat:14:",
+      "value-refused: 995 more finding(s) of this kind, not listed\n",
       "ship data path \"\\x1b[31mship\\r.dat\" (run number at run017/mom.inp:2)"};
   std::size_t from = 0;
   for (const std::string& piece : inOrder) {
@@ -359,10 +360,10 @@ TEST(VerdictTest, ACompleteRunWithAnErrorSaysItsResultIsOfNoUse) {
     OutcomeKind outcome;
     std::string verdict;
   };
-  const Finding unmatched{Severity::Error, "every-event-unmatched", Place{"times017.dat", 1, {}},
+  const Finding unmatched{Severity::Error, FindingKind::EveryEventUnmatched, Place{"times017.dat", 1, {}},
                           "none of the 3 event(s) has a record within the match window by either time", "w"};
-  const Finding gap{Severity::Note, "gap-longer-than-window", std::nullopt, "a gap", "w"};
-  const Finding hostile{Severity::Error, "input-would-be-created-empty", Place{"x", {}, {}},
+  const Finding gap{Severity::Note, FindingKind::GapLongerThanWindow, std::nullopt, "a gap", "w"};
+  const Finding hostile{Severity::Error, FindingKind::InputWouldBeCreatedEmpty, Place{"x", {}, {}},
                         "the ship data file \"\x1b[2J" + std::string(100, 'x') + "\" does not exist", "w"};
   const Case cases[] = {
       {"every event unmatched", {gap, unmatched}, OutcomeKind::Complete,

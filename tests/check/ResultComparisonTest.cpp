@@ -17,13 +17,9 @@ TEST(ResultComparisonTest, TheExampleAgainstChangedCopiesOfItsResult) {
   ASSERT_EQ(expected.size(), 40u * 47u);
   // The example's own lines, as the run writes them (the agreement tests
   // hold the run to them), each the event of the same line.
-  std::vector<std::string> records;
   std::vector<int> lines;
-  for (std::size_t at = 0; at < expected.size(); at += 47) {
-    records.push_back(expected.substr(at, 45));
-    lines.push_back(static_cast<int>(records.size()));
-  }
-  const LinesWritten read{records, lines, "times017.dat"};
+  for (int line = 1; line <= 40; ++line) lines.push_back(line);
+  const LinesWritten read{expected, lines, "times017.dat"};
 
   EXPECT_TRUE(compareResultFile(read, expected).current);
   EXPECT_TRUE(compareResultFile(LinesWritten{{}, {}, ""}, "").current);
