@@ -55,6 +55,12 @@ bool configOpenFindings(std::vector<Finding>& out, const FileFacts& file, const 
           : file.exists                      ? "mom.inp cannot be read"
                                              : "mom.inp does not exist and cannot be created",
           endingWith(*openFailure));
+    } else if (file.state == FileState::Locked) {
+      lockedFinding(out, FindingKind::RunConfigLocked, file, file.name, endingWith(*openFailure));
+    } else if (file.state == FileState::RefusedName && file.symbolicLink) {
+      add(out, FindingKind::RunConfigLinkLoop, file.name,
+          "mom.inp is a symbolic link that leads round in a loop (or through too many links)",
+          endingWith(*openFailure));
     } else {
       add(out, FindingKind::RunConfigNotOpenable, file.name,
           fmt::format("mom.inp cannot be opened ({})", fileStateName(file.state)), endingWith(*openFailure));

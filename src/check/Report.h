@@ -56,6 +56,8 @@ enum class FindingKind : std::uint8_t {
   ResultFileNotWritable,
   ResultFileReadOnly,
   RunConfigEmpty,
+  RunConfigLinkLoop,
+  RunConfigLocked,
   RunConfigMissing,
   RunConfigNotAccessible,
   RunConfigNotOpenable,

@@ -1,11 +1,9 @@
 #include "values/FreeFormReader.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
 
-#include "diagnostics/Condition.h"
 #include "records/RecordFile.h"
 #include "values/NumberConversion.h"
 #include "values/NumericText.h"
@@ -479,28 +477,6 @@ ReadStatus readValues(RecordFile& file, std::span<const FreeFormItem> items, Rea
   // The quick paths read every item or none.
   if (status == ReadStatus::Ok) notes.itemsDealtWith = static_cast<int>(items.size());
   return status;
-}
-
-std::string_view valueTextAt(std::string_view text) {
-  return text.substr(0, std::min(text.size(), text.find_first_of(" \t,/")));
-}
-
-Failure readFailure(const RecordFile& file, ReadStatus status) {
-  switch (status) {
-    case ReadStatus::SyntaxError:
-      return file.failure(message::syntaxError);
-    case ReadStatus::ConversionError:
-      return file.failure(message::conversionError);
-    case ReadStatus::EndOfFile:
-      return file.failureOf(RecordStatus::EndOfFile);
-    case ReadStatus::ReadError:
-      return file.failureOf(RecordStatus::ReadError);
-    case ReadStatus::RecordTooLong:
-      return file.failureOf(RecordStatus::TooLong);
-    case ReadStatus::Ok:
-      break;
-  }
-  return file.failure(0);
 }
 
 }  // namespace shipmatch

@@ -1044,6 +1044,15 @@ TEST(HintTest, EachFitsItsCause) {
          writeFile(d.file("mom.inp"), "title\n17\na.dat\n");
        },
        nullptr, Lock::None, "input-name-link-loop", "loop", "point the link"},
+      {"mom.inp a loop of links",
+       [](const TempDir& d) {
+         fs::remove(d.file("mom.inp"));
+         fs::create_symlink("run.inp", d.file("mom.inp"));
+         fs::create_symlink("mom.inp", d.file("run.inp"));
+       },
+       nullptr, Lock::None, "run-config-link-loop", "loop", "point the link mom.inp"},
+      {"a record lock on mom.inp", [](const TempDir&) {}, "mom.inp", Lock::RecordWrite, "run-config-locked", "PID",
+       "let process PID"},
       {"a '*'", ship("cruise*.dat"), nullptr, Lock::None, "input-name-has-asterisk", "'*'", "remove the '*'"},
       {"a near name left empty by an earlier run",
        [](const TempDir& d) {
