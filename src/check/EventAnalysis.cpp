@@ -32,6 +32,11 @@ std::vector<EventFacts> describeEvents(std::span<const EventRecord> events, std:
     fact.matchedByPrimary = primary.has_value();
     fact.matchedBySecondary = secondary.has_value();
     if (primary) fact.primaryOffset = *primary;
+    if (matches.empty()) {
+      // The run ends before it matches: no event is matched, nor unmatched.
+      fact.primary.where = fact.secondary.where = EventWhere::NotMatched;
+      continue;
+    }
     fact.primary = placeEvent(event.eventDay, series.primary.intervals, primary);
     fact.secondary = placeEvent(event.eventDay, series.secondary.intervals, secondary);
   }

@@ -60,7 +60,11 @@ std::string countsText(const CheckReport& report) {
   const auto byOneTime = std::count_if(report.events.begin(), report.events.end(), [](const EventFacts& event) {
     return event.matchedByPrimary != event.matchedBySecondary;
   });
-  if (report.eventsSummary || !report.events.empty()) {
+  const bool matched = report.events.empty() || report.events.front().primary.where != EventWhere::NotMatched;
+  if (!matched) {
+    text = fmt::format("{} read, not matched: the run ends first",
+                       plural(static_cast<int>(report.events.size()), "event", "events"));
+  } else if (report.eventsSummary || !report.events.empty()) {
     // On a failure the events read are shown without a summary: counted here.
     const int read = report.eventsSummary ? report.eventsSummary->eventsRead : static_cast<int>(report.events.size());
     const auto unmatched =

@@ -229,7 +229,8 @@ struct SeriesSummary {
   TimeCoverage secondary;
 };
 
-enum class EventWhere { Matched, BeforeSeries, AfterSeries, InGap, EmptySeries };
+// NotMatched: the run ends (fails) before it matches any event.
+enum class EventWhere { Matched, BeforeSeries, AfterSeries, InGap, EmptySeries, NotMatched };
 
 // Where an event lies against one time of the series.
 struct EventPlacement {

@@ -21,8 +21,8 @@ constexpr std::array<std::string_view, 10> stateNames{
 constexpr std::array<std::string_view, 4> outcomeNames{"complete", "quiet-stop", "fatal", "undetermined"};
 constexpr std::array<std::string_view, 5> fateNames{"written", "created-empty", "left-as-it-is", "not-created",
                                                     "undetermined"};
-constexpr std::array<std::string_view, 5> whereNames{"matched", "before-series", "after-series", "in-gap",
-                                                     "empty-series"};
+constexpr std::array<std::string_view, 6> whereNames{"matched", "before-series", "after-series", "in-gap",
+                                                     "empty-series", "not-matched"};
 
 }  // namespace
 

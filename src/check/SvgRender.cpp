@@ -218,6 +218,7 @@ std::string eventTitle(const EventFacts& event) {
   if (nearest) title += fmt::format(", nearest record {} away", formatDuration(*nearest));
   if (event.matchedByPrimary && event.matchedBySecondary) return title + ", matched";
   if (event.matchedByPrimary || event.matchedBySecondary) return title + ", matched by one time only";
+  if (event.primary.where == EventWhere::NotMatched) return title + ", not matched: the run ends first";
   return title + ", no match";
 }
 

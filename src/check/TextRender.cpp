@@ -69,6 +69,7 @@ std::string whereText(const EventPlacement& placement) {
     case EventWhere::BeforeSeries: return "before the series";
     case EventWhere::AfterSeries: return "after the series";
     case EventWhere::EmptySeries: return "no records";
+    case EventWhere::NotMatched: return "not matched: the run ends first";
     case EventWhere::InGap:
       return fmt::format("in the gap {} to {}", formatDayClock(placement.gap->from), formatDayClock(placement.gap->to));
   }
@@ -85,10 +86,11 @@ std::string eventTable(const CheckReport& report, const Painter& painter) {
     const EventPlacement& shown = event.matchedByPrimary ? event.secondary : event.primary;
     const std::string nearest =
         !matched && shown.nearestDistance ? formatDuration(*shown.nearestDistance) : std::string("");
+    const bool told = shown.where != EventWhere::NotMatched;
     text += fmt::format("  {:>6} {:>5}  {:02}:{:02}:{:02}  {:>14}  {:<9}  {:<9}  {:>9}  {}\n",
                         event.line ? std::to_string(*event.line) : "-", event.tag, event.hour, event.minute,
-                        event.second, formatDay(event.day), event.matchedByPrimary ? "yes" : "no",
-                        event.matchedBySecondary ? "yes" : "no", nearest,
+                        event.second, formatDay(event.day), !told ? "-" : event.matchedByPrimary ? "yes" : "no",
+                        !told ? "-" : event.matchedBySecondary ? "yes" : "no", nearest,
                         matched ? painter.paint("matched", "32") : painter.paint(whereText(shown), "33"));
   }
   return text;
