@@ -53,18 +53,23 @@ inline const FileFacts* fileOf(const CheckReport& report, FileRole role) {
   return nullptr;
 }
 
+// In a test's child: becomes the checker executable with `arguments`.
+[[noreturn]] inline void execChecker(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  std::string program = SHIPMATCH_CHECK_EXECUTABLE;
+  argv.push_back(program.data());
+  std::vector<std::string> copies = arguments;
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
+
 // The checker executable with `arguments`, in `workingDirectory`.
 inline ChildOutcome runChecker(const std::vector<std::string>& arguments, const std::string& workingDirectory) {
   return runInChild([&] {
     if (::chdir(workingDirectory.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv;
-    std::string program = SHIPMATCH_CHECK_EXECUTABLE;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
+    execChecker(arguments);
   });
 }
 

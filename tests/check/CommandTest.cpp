@@ -175,14 +175,7 @@ TEST(CommandTest, AReportThatCannotBeWrittenIsExitThree) {
           ::close(ends[0]);
           ::close(ends[1]);
         }
-        std::vector<char*> argv;
-        std::string program = SHIPMATCH_CHECK_EXECUTABLE;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = arguments;
-        for (std::string& argument : copies) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
+        execChecker(arguments);
       });
       EXPECT_EQ(outcome.signal, 0);
       EXPECT_EQ(outcome.exitStatus, checkCouldNotRun);
