@@ -238,6 +238,13 @@ std::string eventMarks(const Axis& axis, const CheckReport& report, double top) 
       if ((event.matchedByPrimary ? 0 : 1) + (event.matchedBySecondary ? 0 : 1) != level) continue;
       const double x = axis.x(event.day);
       const std::string title = "<title>" + shown(eventTitle(event)) + "</title>";
+      if (event.primary.where == EventWhere::NotMatched) {
+        // The run ends before it matches: the event is read, neither matched nor not.
+        out += fmt::format("<circle cx=\"{:.2f}\" cy=\"{:.1f}\" r=\"4\" fill=\"none\" stroke=\"#888\" "
+                           "stroke-width=\"1.5\">{}</circle>\n",
+                           x, middle, title);
+        continue;
+      }
       switch (level) {
         case 0:
           out += fmt::format("<circle cx=\"{:.2f}\" cy=\"{:.1f}\" r=\"4\" fill=\"{}\">{}</circle>\n", x, middle,
