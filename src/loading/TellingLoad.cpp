@@ -39,6 +39,29 @@ std::optional<std::int64_t> firstLineNotRead(RecordFile& file) {
   return std::nullopt;
 }
 
+// A loader's loop, telling `listener` as it goes: reads until the end of
+// the file or `limit` good reads, as the run's loaders do. `read` makes one
+// read; `good` is handed each good one with its number, from 0.
+template <typename Read, typename Good>
+TellingLoadEnd tellReads(RecordFile& file, int limit, LoadObserver& listener, Read read, Good good) {
+  TellingLoadEnd end;
+  ReadNotes notes;
+  for (int reads = 0; reads < limit;) {
+    const ReadStatus status = read(notes);
+    if (status == ReadStatus::Ok) {
+      good(reads++, toldRead(file, notes));
+      continue;
+    }
+    if (status == ReadStatus::EndOfFile) {
+      if (notes.itemsDealtWith > 0) listener.endedInsideRead(file.unit(), toldRead(file, notes));
+      return end;
+    }
+    if (!tellRefusal(file, status, listener, end)) return end;
+  }
+  listener.capacityReached(file.unit(), firstLineNotRead(file));
+  return end;
+}
+
 }  // namespace
 
 std::optional<Failure> readRunConfigTelling(RecordFile& file, RunConfig& config, LoadObserver& listener) {
@@ -61,52 +84,28 @@ std::optional<Failure> readRunConfigTelling(RecordFile& file, RunConfig& config,
 }
 
 TellingLoadEnd loadEventTableTelling(RecordFile& file, EventTable& table, LoadObserver& listener) {
-  TellingLoadEnd end;
   EventReader reader(file);
-  ReadNotes notes;
   table.count = 0;
-  while (table.count < eventCapacity) {
-    EventRecord& row = table.rows[static_cast<std::size_t>(table.count)];
-    const ReadStatus status = reader.readEvent(row, &notes);
-    if (status == ReadStatus::Ok) {
-      listener.eventRead(table.count, row, toldRead(file, notes));
-      ++table.count;
-      continue;
-    }
-    if (status == ReadStatus::EndOfFile) {
-      if (notes.itemsDealtWith > 0) listener.endedInsideRead(file.unit(), toldRead(file, notes));
-      return end;
-    }
-    if (!tellRefusal(file, status, listener, end)) return end;
-  }
-  listener.capacityReached(file.unit(), firstLineNotRead(file));
-  return end;
+  return tellReads(
+      file, eventCapacity, listener,
+      [&](ReadNotes& notes) { return reader.readEvent(table.rows[static_cast<std::size_t>(table.count)], &notes); },
+      [&](int row, const ReadTold& told) {
+        listener.eventRead(row, table.rows[static_cast<std::size_t>(row)], told);
+        ++table.count;
+      });
 }
 
 TellingLoadEnd readShipRecordsTelling(RecordFile& file, AcceptShipRecord accept, void* context,
                                       LoadObserver& listener) {
-  TellingLoadEnd end;
   ShipReader reader(file);
-  ReadNotes notes;
-  int reads = 0;
-  while (reads < shipReadLimit) {
-    const ReadStatus status = reader.readRecord(&notes);
-    if (status == ReadStatus::Ok) {
-      const ShipColumns& columns = reader.columns();
-      const unsigned screenedOut = screenedOutColumns(columns);
-      listener.shipRecordRead(reads, columns, screenedOut, toldRead(file, notes));
-      if (screenedOut == 0) accept(context, shipRecordOf(columns));
-      ++reads;
-      continue;
-    }
-    if (status == ReadStatus::EndOfFile) {
-      if (notes.itemsDealtWith > 0) listener.endedInsideRead(file.unit(), toldRead(file, notes));
-      return end;
-    }
-    if (!tellRefusal(file, status, listener, end)) return end;
-  }
-  listener.capacityReached(file.unit(), firstLineNotRead(file));
-  return end;
+  return tellReads(
+      file, shipReadLimit, listener, [&](ReadNotes& notes) { return reader.readRecord(&notes); },
+      [&](int read, const ReadTold& told) {
+        const ShipColumns& columns = reader.columns();
+        const unsigned screenedOut = screenedOutColumns(columns);
+        listener.shipRecordRead(read, columns, screenedOut, told);
+        if (screenedOut == 0) accept(context, shipRecordOf(columns));
+      });
 }
 
 TellingLoadEnd loadShipSeriesTelling(RecordFile& file, ShipSeries& series, LoadObserver& listener) {
