@@ -4,7 +4,9 @@
 // rest the ship data file (a part with no separator before it is empty).
 // The check must agree with the run on the outcome (a value refused, a
 // quiet stop, a complete run) and place its first refused value where the
-// run's loaders fail, and each rendering of the report must stay small.
+// run's loaders fail, and the report, rendered in one of its five ways,
+// must stay small. The unit tests hold each rendering to its bound on the
+// inputs that once broke one.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -284,21 +287,40 @@ void requireWithin(const std::string& rendering, std::size_t bound, std::string_
   require(rendering.size() <= bound, fmt::format("{} takes {} bytes, over {}", what, rendering.size(), bound));
 }
 
-// Every rendering of the report, each within its bound; the JSON parses.
-void checkRenderings(const check::CheckReport& report) {
+// The report rendered one of its five ways, within its bound; the JSON
+// parses. Which way is the input's own (a hash of its bytes): every input
+// pays for one rendering, not five, and across inputs each is held to its
+// bound, while the fuzzer's time goes to the walk where the findings are made.
+enum class Rendering { Text, TextWithEvents, Json, JsonWithEvents, Picture };
+constexpr std::size_t renderingCount = 5;
+
+Rendering renderingOf(std::string_view input) {
+  return static_cast<Rendering>(std::hash<std::string_view>{}(input) % renderingCount);
+}
+
+void checkRendering(const check::CheckReport& report, Rendering rendering) {
   const std::size_t tableBound = reportBound + perEventBound * report.events.size();
-  requireWithin(check::renderText(report, check::TextOptions{}), reportBound, "the text");
-  check::TextOptions everything;
-  everything.colour = true;
-  everything.events = true;
-  requireWithin(check::renderText(report, everything), tableBound, "the text with events");
-  const std::string json = check::renderJson(report, false, "fuzz");
-  requireWithin(json, reportBound, "the JSON");
-  require(nlohmann::json::accept(json), "the JSON parses");
-  const std::string jsonWithEvents = check::renderJson(report, true, "fuzz");
-  requireWithin(jsonWithEvents, tableBound, "the JSON with events");
-  require(nlohmann::json::accept(jsonWithEvents), "the JSON with events parses");
-  requireWithin(check::renderSvg(report), tableBound, "the picture");
+  switch (rendering) {
+    case Rendering::Text:
+      return requireWithin(check::renderText(report, check::TextOptions{}), reportBound, "the text");
+    case Rendering::TextWithEvents: {
+      check::TextOptions everything;
+      everything.colour = true;
+      everything.events = true;
+      return requireWithin(check::renderText(report, everything), tableBound, "the text with events");
+    }
+    case Rendering::Json: {
+      const std::string json = check::renderJson(report, false, "fuzz");
+      requireWithin(json, reportBound, "the JSON");
+      return require(nlohmann::json::accept(json), "the JSON parses");
+    }
+    case Rendering::JsonWithEvents: {
+      const std::string json = check::renderJson(report, true, "fuzz");
+      requireWithin(json, tableBound, "the JSON with events");
+      return require(nlohmann::json::accept(json), "the JSON with events parses");
+    }
+    case Rendering::Picture: return requireWithin(check::renderSvg(report), tableBound, "the picture");
+  }
 }
 
 // The run configuration as the run reads it, from inside the run directory.
@@ -346,6 +368,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run = fuzz::runFrom(config);
   }
   fuzz::checkSameOutcome(report, run, eventFile);
-  fuzz::checkRenderings(report);
+  fuzz::checkRendering(report, fuzz::renderingOf(std::string_view(reinterpret_cast<const char*>(data), size)));
   return 0;
 }

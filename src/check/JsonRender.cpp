@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 
 #include "check/FindingKinds.h"
 #include "check/FindingList.h"
@@ -46,10 +47,10 @@ Json coverage(const TimeCoverage& coverage) {
   for (std::size_t i = 0; i < std::min(spansListed, coverage.gaps.size()); ++i) gaps.push_back(gap(coverage.gaps[i]));
   Json range = nullptr;
   if (coverage.range) range = Json{{"from", coverage.range->from}, {"to", coverage.range->to}};
-  return Json{{"range", range},
-              {"intervals", intervals},
+  return Json{{"range", std::move(range)},
+              {"intervals", std::move(intervals)},
               {"intervalCount", coverage.intervals.size()},
-              {"gaps", gaps},
+              {"gaps", std::move(gaps)},
               {"gapCount", coverage.gaps.size()},
               {"outOfOrder", coverage.outOfOrder},
               {"firstOutOfOrderRow", optional(coverage.firstOutOfOrderRow)},
@@ -85,7 +86,7 @@ Json outcome(const PredictedOutcome& outcome) {
   return Json{{"kind", outcomeKindName(outcome.kind)},
               {"exitStatus", outcome.exitStatus},
               {"diagnosticLines", outcome.diagnosticLines},
-              {"resultFile", result}};
+              {"resultFile", std::move(result)}};
 }
 
 Json config(const std::optional<ConfigFacts>& config) {
@@ -113,7 +114,7 @@ Json file(const FileFacts& file) {
               {"symbolicLink", file.symbolicLink},
               {"size", file.size},
               {"modified", fileTime(file.modified)},
-              {"sameFileAs", same}};
+              {"sameFileAs", std::move(same)}};
 }
 
 Json series(const std::optional<SeriesSummary>& series) {
@@ -195,16 +196,16 @@ std::string renderJson(const CheckReport& report, bool events, std::string_view 
                       {"text", verdictSentence(report)},
                       {"counts", severityCounts(counts)}}},
                 {"outcome", outcome(report.outcome)},
-                {"findings", findings},
-                {"findingsNotListed", notListed},
+                {"findings", std::move(findings)},
+                {"findingsNotListed", std::move(notListed)},
                 {"config", config(report.config)},
-                {"files", files},
+                {"files", std::move(files)},
                 {"series", series(report.series)},
                 {"eventsSummary", eventsSummary(report.eventsSummary)}};
   if (events) {
     Json list = Json::array();
     for (const EventFacts& each : report.events) list.push_back(event(each));
-    document["events"] = list;
+    document["events"] = std::move(list);
   }
   // Names and file contents need not be UTF-8: replace what is not.
   return document.dump(oneLine ? -1 : 2, ' ', false, Json::error_handler_t::replace) + "\n";
