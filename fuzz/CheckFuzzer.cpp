@@ -5,8 +5,8 @@
 // The check must agree with the run on the outcome (a value refused, a
 // quiet stop, a complete run) and place its first refused value where the
 // run's loaders fail, and the report, rendered in one of its five ways,
-// must stay small. The unit tests hold each rendering to its bound on the
-// inputs that once broke one.
+// must stay small. The unit tests keep the reports that once broke a
+// rendering (tests/check/RenderTest.cpp).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
