@@ -179,8 +179,9 @@ std::optional<Failure> RecordFile::writeRecord(std::string_view record) {
 // The first record replaces whatever the file held before the run: written
 // over its start, then the file is cut after it. A console event or SIGTERM
 // waits until both are done, so that a run stopped there leaves a file of
-// its own records; and a write that fails part-way puts back the bytes it
-// overwrote, so that the file keeps its former content.
+// its own records; and a write that fails part-way, or a cut that fails
+// after it, puts back the bytes the record overwrote, so that the file keeps
+// its former content.
 std::optional<Failure> RecordFile::writeFirstRecord() {
   const platform::ConsoleEventsHeld held;
   former_.resize(outputRecord_.size());
@@ -194,6 +195,8 @@ std::optional<Failure> RecordFile::writeFirstRecord() {
   truncatePending_ = false;
   if (const int code = platform::setEndOfFile(handle_)) {
     osError_ = code;
+    // As for a failed write, the cut's error is the one told.
+    if (regularFile_) static_cast<void>(platform::takeBack(handle_, outputRecord_.size(), former_));
     return failure(message::writeError);
   }
   return std::nullopt;

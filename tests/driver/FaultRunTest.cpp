@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <utility>
 
 #include "RunGenerator.h"
+#include "driver/FailedSystemCall.h"
 #include "driver/FifoFeed.h"
 #include "driver/RunFixture.h"
 
@@ -103,6 +105,25 @@ TEST(ResultFileFaults, FileSizeLimitInTheFirstRecordKeepsTheOlderFile) {
     EXPECT_EQ(outcome.exitStatus, 38);
     EXPECT_EQ(run.result(), older);
   }
+}
+
+// The first record written over a longer older file, and then the file cannot
+// be cut after it (a file system that refuses, a device error): the record's
+// bytes are put back, and the file keeps its former content byte for byte.
+TEST(ResultFileFaults, FileThatCannotBeCutAfterTheFirstRecordKeepsTheOlderFile) {
+  RunDirectory run("1 0 1 0 0 0\n2 0 1 0 0 1\n", "1 1 1 1 1\n");
+  std::string older;
+  while (older.size() < 3100) older += "older line " + std::to_string(older.size()) + "\r\n";
+  writeFile(run.dir.file("shipcr001.dat"), older);
+  ProgramSetup setup;
+  setup.beforeExec = [] { failSystemCallInChild(SYS_ftruncate, EIO); };
+  const ChildOutcome outcome = runIn(run.dir, setup);
+  if (outcome.exitStatus == noFilterStatus) GTEST_SKIP() << "this system allows no seccomp filter";
+  const std::string systemLine = "forrtl: Input/output error\r\n";
+  ASSERT_EQ(outcome.standardError.substr(0, systemLine.size()), systemLine) << outcome.standardError;
+  expectSevere(ChildOutcome{outcome.exitStatus, 0, outcome.standardError.substr(systemLine.size()), ""}, 38,
+               "error during write, unit 3, file " + run.dir.file("shipcr001.dat"));
+  EXPECT_EQ(run.result(), older);
 }
 
 // A result file the user may not write, in a run without privileges.
