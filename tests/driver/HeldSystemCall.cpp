@@ -1,6 +1,5 @@
 #include "driver/HeldSystemCall.h"
 
-#include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <poll.h>
@@ -14,16 +13,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "driver/SeccompArchitecture.h"
+
 namespace shipmatch {
 namespace {
-
-#if defined(__x86_64__)
-constexpr std::uint32_t ownArchitecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr std::uint32_t ownArchitecture = AUDIT_ARCH_AARCH64;
-#else
-constexpr std::uint32_t ownArchitecture = 0;  // no filter: the test says why
-#endif
 
 constexpr std::uint32_t low(std::uint64_t value) { return static_cast<std::uint32_t>(value); }
 constexpr std::uint32_t high(std::uint64_t value) { return static_cast<std::uint32_t>(value >> 32); }
@@ -62,13 +55,13 @@ HeldSystemCall::~HeldSystemCall() {
 
 void HeldSystemCall::installInChild() const noexcept {
   if (toTest_[1] < 0) return;
-  if (ownArchitecture == 0) {
+  if (seccompArchitecture == 0) {
     sendListener(toTest_[1], -1, ENOSYS);
     return;
   }
   const sock_filter program[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ownArchitecture, 0, 7),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, seccompArchitecture, 0, 7),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(systemCall_), 0, 5),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),  // its low half on little endian
