@@ -29,6 +29,24 @@
 namespace shipmatch {
 namespace {
 
+// A run whose files may grow to `limit` bytes (RLIMIT_FSIZE).
+ProgramSetup fileSizeLimited(rlim_t limit) {
+  ProgramSetup setup;
+  setup.beforeExec = [limit] {
+    const rlimit fileSize{limit, limit};
+    if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(126);
+  };
+  return setup;
+}
+
+// The content of a result file an earlier run left: `size` bytes of lines.
+std::string olderResult(std::size_t size) {
+  std::string older;
+  while (older.size() < size) older += "older line " + std::to_string(older.size()) + "\r\n";
+  older.resize(size);
+  return older;
+}
+
 // The result file on a full device: the system's reason, then message 38.
 TEST(ResultFileFaults, FullDevice) {
   RunDirectory run("1 0 1 0 0 0\n", "1 1 1 1 1\n");
@@ -66,12 +84,7 @@ TEST(ResultFileFaults, FileSizeLimitLeavesWholeRecords) {
   for (const Case c : {Case{20, 0}, Case{4100, 87 * 47}, Case{90 * 47, 90 * 47}}) {
     SCOPED_TRACE(c.limit);
     std::filesystem::remove(run.dir.file("shipcr001.dat"));
-    ProgramSetup setup;
-    setup.beforeExec = [limit = c.limit] {
-      const rlimit fileSize{limit, limit};
-      if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(126);
-    };
-    const ChildOutcome outcome = runIn(run.dir, setup);
+    const ChildOutcome outcome = runIn(run.dir, fileSizeLimited(c.limit));
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_EQ(outcome.exitStatus, 38);
     const std::size_t shown = std::min<std::size_t>(diagnostic.size(), c.limit);
@@ -91,16 +104,9 @@ TEST(ResultFileFaults, FileSizeLimitInTheFirstRecordKeepsTheOlderFile) {
   };
   for (const Case c : {Case{3100, 20}, Case{30, 40}, Case{10, 10}}) {
     SCOPED_TRACE(std::to_string(c.olderSize) + " bytes under a limit of " + std::to_string(c.limit));
-    std::string older;
-    while (older.size() < c.olderSize) older += "older line " + std::to_string(older.size()) + "\r\n";
-    older.resize(c.olderSize);
+    const std::string older = olderResult(c.olderSize);
     writeFile(run.dir.file("shipcr001.dat"), older);
-    ProgramSetup setup;
-    setup.beforeExec = [limit = c.limit] {
-      const rlimit fileSize{limit, limit};
-      if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) _exit(126);
-    };
-    const ChildOutcome outcome = runIn(run.dir, setup);
+    const ChildOutcome outcome = runIn(run.dir, fileSizeLimited(c.limit));
     EXPECT_EQ(outcome.signal, 0);
     EXPECT_EQ(outcome.exitStatus, 38);
     EXPECT_EQ(run.result(), older);
@@ -112,8 +118,7 @@ TEST(ResultFileFaults, FileSizeLimitInTheFirstRecordKeepsTheOlderFile) {
 // bytes are put back, and the file keeps its former content byte for byte.
 TEST(ResultFileFaults, FileThatCannotBeCutAfterTheFirstRecordKeepsTheOlderFile) {
   RunDirectory run("1 0 1 0 0 0\n2 0 1 0 0 1\n", "1 1 1 1 1\n");
-  std::string older;
-  while (older.size() < 3100) older += "older line " + std::to_string(older.size()) + "\r\n";
+  const std::string older = olderResult(3100);
   writeFile(run.dir.file("shipcr001.dat"), older);
   ProgramSetup setup;
   setup.beforeExec = [] { failSystemCallInChild(SYS_ftruncate, EIO); };
